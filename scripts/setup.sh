@@ -1,0 +1,17 @@
+#!/bin/sh
+# Makes .venv/ with CPython 3.10 and installs the module with its test extra.
+# Safe to run again: an existing .venv is reused and the build is incremental.
+set -eu
+cd "$(dirname "$0")/.."
+
+python=$(sh scripts/find_python.sh)
+if [ ! -x .venv/bin/python ] || ! .venv/bin/python -c 'import sys; sys.exit(0 if sys.version_info[:2] == (3, 10) else 1)'; then
+    rm -rf .venv
+    "$python" -m venv .venv
+fi
+
+pip="./.venv/bin/python -m pip --disable-pip-version-check"
+$pip install -q --upgrade pip
+# Build requirements in the venv too, so that later rebuilds can skip isolation.
+$pip install -q "scikit-build-core>=0.10" "pybind11>=3.1,<4" cmake ninja
+$pip install -q --no-build-isolation ".[test${TAVRI_EXTRAS:-}]"

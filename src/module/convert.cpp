@@ -1,0 +1,186 @@
+#include "module/convert.hpp"
+
+#include <stdexcept>
+
+namespace tavri::native::convert {
+
+namespace {
+
+// The binding library's cast: a float, an int, anything with __float__ or
+// __index__, else the cast error (RuntimeError naming the Python type).
+double to_double(const py::handle& item) { return py::cast<double>(item); }
+
+std::int32_t to_int32(const py::handle& item) { return py::cast<std::int32_t>(item); }
+
+// Reads item i by sequence indexing; a failed read passes the interpreter's
+// exception through.
+py::object item_at(const py::handle& seq, std::size_t i) {
+    PyObject* item = PySequence_GetItem(seq.ptr(), static_cast<Py_ssize_t>(i));
+    if (item == nullptr) {
+        throw py::error_already_set();
+    }
+    return py::reinterpret_steal<py::object>(item);
+}
+
+// len(); an object without a length passes the interpreter's TypeError through.
+std::size_t length_of(const py::handle& obj) { return py::len(obj); }
+
+[[noreturn]] void fail(const std::string& label, const char* text) {
+    throw std::runtime_error(label + text);
+}
+
+}  // namespace
+
+std::vector<double> sequence_to_double_vector(const py::sequence& seq, const std::string& label) {
+    const std::size_t n = length_of(seq);
+    std::vector<double> out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(to_double(item_at(seq, i)));
+    }
+    if (out.empty()) {
+        fail(label, " cannot be empty");
+    }
+    return out;
+}
+
+std::vector<std::int32_t> sequence_to_int_vector(const py::sequence& seq) {
+    const std::size_t n = length_of(seq);
+    std::vector<std::int32_t> out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(to_int32(item_at(seq, i)));
+    }
+    if (out.empty()) {
+        fail("Bulk evaluator record indices", " cannot be empty");
+    }
+    return out;
+}
+
+DoubleMatrix sequence_to_double_matrix(const py::sequence& seq, const std::string& label) {
+    DoubleMatrix m;
+    m.rows = length_of(seq);
+    if (m.rows == 0) {
+        fail(label, " cannot be empty");
+    }
+    m.cols = length_of(item_at(seq, 0));
+    if (m.cols == 0) {
+        fail(label, " rows cannot be empty");
+    }
+    m.values.reserve(m.rows * m.cols);
+    for (std::size_t r = 0; r < m.rows; ++r) {
+        const py::object row = item_at(seq, r);
+        if (length_of(row) != m.cols) {
+            fail(label, " rows must have consistent length");
+        }
+        for (std::size_t c = 0; c < m.cols; ++c) {
+            m.values.push_back(to_double(item_at(row, c)));
+        }
+    }
+    return m;
+}
+
+DoubleCube sequence_to_double_cube(const py::sequence& seq, const std::string& label) {
+    DoubleCube cube;
+    cube.outer = length_of(seq);
+    if (cube.outer == 0) {
+        fail(label, " cannot be empty");
+    }
+    const py::object first = item_at(seq, 0);
+    cube.mid = length_of(first);
+    if (cube.mid == 0) {
+        fail(label, " inner dimensions cannot be empty");
+    }
+    cube.inner = length_of(item_at(first, 0));
+    if (cube.inner == 0) {
+        fail(label, " innermost dimension cannot be empty");
+    }
+    cube.values.reserve(cube.outer * cube.mid * cube.inner);
+    for (std::size_t i = 0; i < cube.outer; ++i) {
+        const py::object plane = item_at(seq, i);
+        if (length_of(plane) != cube.mid) {
+            fail(label, " mid dimensions must have consistent length");
+        }
+        for (std::size_t j = 0; j < cube.mid; ++j) {
+            const py::object row = item_at(plane, j);
+            if (length_of(row) != cube.inner) {
+                fail(label, " inner dimensions must have consistent length");
+            }
+            for (std::size_t k = 0; k < cube.inner; ++k) {
+                cube.values.push_back(to_double(item_at(row, k)));
+            }
+        }
+    }
+    return cube;
+}
+
+std::array<double, 9> mat3_from_sequence(const py::sequence& seq) {
+    if (length_of(seq) != 3) {
+        throw std::runtime_error("mat3 must have exactly 3 rows");
+    }
+    std::array<double, 9> out{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const py::object row = item_at(seq, i);
+        if (length_of(row) != 3) {
+            throw std::runtime_error("mat3 rows must have exactly 3 columns");
+        }
+        for (std::size_t j = 0; j < 3; ++j) {
+            out[i * 3 + j] = to_double(item_at(row, j));
+        }
+    }
+    return out;
+}
+
+Mat3 mat3_value_from_sequence(const py::sequence& seq) {
+    const std::array<double, 9> flat = mat3_from_sequence(seq);
+    Mat3 m;
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) {
+            m.data[i][j] = flat[i * 3 + j];
+        }
+    }
+    return m;
+}
+
+std::array<double, 3> vec3_from_sequence(const py::sequence& seq) {
+    if (length_of(seq) != 3) {
+        throw std::runtime_error("vec3 must have exactly 3 components");
+    }
+    return {to_double(item_at(seq, 0)), to_double(item_at(seq, 1)), to_double(item_at(seq, 2))};
+}
+
+Vec3 vec3_value_from_sequence(const py::sequence& seq) {
+    const std::array<double, 3> v = vec3_from_sequence(seq);
+    return Vec3{v[0], v[1], v[2]};
+}
+
+py::list double_vector_to_list(const std::vector<double>& values) {
+    py::list out;
+    for (const double v : values) {
+        out.append(v);
+    }
+    return out;
+}
+
+py::tuple double_vector_to_tuple(const std::vector<double>& values) {
+    py::tuple out(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out[i] = py::float_(values[i]);
+    }
+    return out;
+}
+
+py::list double_matrix_to_nested_list(const std::vector<double>& values, std::size_t rows,
+                                      std::size_t cols) {
+    py::list out;
+    for (std::size_t r = 0; r < rows; ++r) {
+        py::list row;
+        for (std::size_t c = 0; c < cols; ++c) {
+            row.append(values[r * cols + c]);
+        }
+        out.append(row);
+    }
+    return out;
+}
+
+}  // namespace tavri::native::convert

@@ -1,0 +1,48 @@
+// Shared converters between Python objects and native values. They run with
+// the interpreter lock held: arguments before the lock is released, results
+// after it is taken back. Their failures are std::runtime_error texts that
+// begin with the label the caller passes.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "math/arrays.hpp"
+#include "math/vec3_mat3.hpp"
+
+namespace tavri::native::convert {
+
+namespace py = pybind11;
+
+// Any sequence of numbers; label + " cannot be empty" when it holds none.
+std::vector<double> sequence_to_double_vector(const py::sequence& seq, const std::string& label);
+
+// Any sequence of ints in the 32-bit range, labelled "Bulk evaluator record indices".
+std::vector<std::int32_t> sequence_to_int_vector(const py::sequence& seq);
+
+// A sequence of equally long sequences of numbers.
+DoubleMatrix sequence_to_double_matrix(const py::sequence& seq, const std::string& label);
+
+// A sequence of equally shaped sequences of sequences of numbers.
+DoubleCube sequence_to_double_cube(const py::sequence& seq, const std::string& label);
+
+// Three rows of three numbers, row-major.
+std::array<double, 9> mat3_from_sequence(const py::sequence& seq);
+Mat3 mat3_value_from_sequence(const py::sequence& seq);
+
+// Three numbers x, y, z.
+std::array<double, 3> vec3_from_sequence(const py::sequence& seq);
+Vec3 vec3_value_from_sequence(const py::sequence& seq);
+
+py::list double_vector_to_list(const std::vector<double>& values);
+py::tuple double_vector_to_tuple(const std::vector<double>& values);
+// values[r * cols + c] as a list of row lists.
+py::list double_matrix_to_nested_list(const std::vector<double>& values, std::size_t rows,
+                                      std::size_t cols);
+
+}  // namespace tavri::native::convert

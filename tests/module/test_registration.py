@@ -1,0 +1,53 @@
+"""The module registers exactly the rows of its table, in the table's order."""
+
+import _tavri_native as tn
+
+from registration_table import ROWS
+
+ENUM_VALUES = {"EventType": ["STATION", "INGRESS", "OCCULTATION"]}
+
+
+def public_names(namespace):
+    return [k for k in namespace if not (k.startswith("__") and k.endswith("__"))]
+
+
+def expected_module_names():
+    names = []
+    for _, name, kind, built, _ in ROWS:
+        if not built or kind == "doc" or name in names:
+            continue
+        names.append(name)
+        names.extend(ENUM_VALUES.get(name, []) if kind == "enum" else [])
+    return names
+
+
+def test_module_names_are_the_built_rows_in_table_order():
+    assert public_names(vars(tn)) == expected_module_names()
+
+
+def test_class_members_are_registered_in_table_order():
+    for _, name, kind, built, members in ROWS:
+        if kind != "class" or not built:
+            continue
+        own = [k for k in vars(getattr(tn, name))
+               if k == "__init__" or not (k.startswith("_pybind11") or k.startswith("__"))]
+        assert own == members, name
+
+
+def test_docstring_alias_and_enum_exports():
+    assert tn.__doc__ == "Tavri Native Backend Vorlin"
+    built = {name for _, name, _, b, _ in ROWS if b}
+    if "Type13Evaluator" in built:
+        assert tn.LagrangeEvaluator is tn.Type13Evaluator
+        assert tn.LagrangeEvaluator.__name__ == "Type13Evaluator"
+    if "EventType" in built:
+        assert tn.STATION is tn.EventType.STATION
+        assert int(tn.OCCULTATION) == 2
+
+
+def test_table_is_complete():
+    assert [r[0] for r in ROWS] == list(range(1, 142))
+    kinds = [r[2] for r in ROWS]
+    assert kinds.count("class") + kinds.count("enum") == 34
+    assert kinds.count("function") == 105
+    assert len({r[1] for r in ROWS if r[2] == "function"}) == 103
