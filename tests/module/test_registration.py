@@ -2,7 +2,9 @@
 
 import _tavri_native as tn
 
-from registration_table import ROWS
+from registration_table import ROWS, built_rows
+
+BUILT = built_rows()
 
 ENUM_VALUES = {"EventType": ["STATION", "INGRESS", "OCCULTATION"]}
 
@@ -13,8 +15,8 @@ def public_names(namespace):
 
 def expected_module_names():
     names = []
-    for _, name, kind, built, _ in ROWS:
-        if not built or kind == "doc" or name in names:
+    for row, name, kind, _ in ROWS:
+        if row not in BUILT or kind == "doc" or name in names:
             continue
         names.append(name)
         names.extend(ENUM_VALUES.get(name, []) if kind == "enum" else [])
@@ -26,8 +28,8 @@ def test_module_names_are_the_built_rows_in_table_order():
 
 
 def test_class_members_are_registered_in_table_order():
-    for _, name, kind, built, members in ROWS:
-        if kind != "class" or not built:
+    for row, name, kind, members in ROWS:
+        if kind != "class" or row not in BUILT:
             continue
         own = [k for k in vars(getattr(tn, name))
                if k == "__init__" or not (k.startswith("_pybind11") or k.startswith("__"))]
@@ -36,13 +38,18 @@ def test_class_members_are_registered_in_table_order():
 
 def test_docstring_alias_and_enum_exports():
     assert tn.__doc__ == "Tavri Native Backend Vorlin"
-    built = {name for _, name, _, b, _ in ROWS if b}
+    built = {name for row, name, _, _ in ROWS if row in BUILT}
     if "Type13Evaluator" in built:
         assert tn.LagrangeEvaluator is tn.Type13Evaluator
         assert tn.LagrangeEvaluator.__name__ == "Type13Evaluator"
     if "EventType" in built:
         assert tn.STATION is tn.EventType.STATION
         assert int(tn.OCCULTATION) == 2
+
+
+def test_built_rows_are_rows_of_the_table():
+    assert BUILT <= {r[0] for r in ROWS}
+    assert 2 in BUILT
 
 
 def test_table_is_complete():

@@ -1,0 +1,24 @@
+// Constants shared across the module, with their units.
+#pragma once
+
+namespace tavri::native {
+
+// Degrees and radians, as the module converts them.
+inline constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
+inline constexpr double kRadToDeg = 57.29577951308232;     // 180 / pi
+
+// J2000.0 as a Julian date, and seconds per day.
+inline constexpr double kJ2000Jd = 2451545.0;
+inline constexpr double kSecondsPerDay = 86400.0;
+
+// WGS-84 ellipsoid.
+inline constexpr double kWgs84SemiMajorAxisKm = 6378.137;
+inline constexpr double kWgs84FirstEccentricitySquared = 0.0066943799901413165;
+inline constexpr double kWgs84SemiMinorAxisSquaredKm2 = 40408299.98466144;
+
+// Speed of light in the three forms the program uses.
+inline constexpr double kLightTimeDaysPerAu = 0.005775518331436996;  // light-time solver
+inline constexpr double kInverseLightSpeedDaysPerKm = 3.860695546274908e-11;  // aberration
+inline constexpr double kLightSpeedKmPerDay = 25902068371.199997;  // planetary light time
+
+}  // namespace tavri::native
