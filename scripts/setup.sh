@@ -12,6 +12,7 @@ fi
 
 pip="./.venv/bin/python -m pip --disable-pip-version-check"
 $pip install -q --upgrade pip
-# Build requirements in the venv too, so that later rebuilds can skip isolation.
-$pip install -q "scikit-build-core>=0.10" "pybind11>=3.1,<4" cmake ninja
+# Build requirements in the venv too, so that later rebuilds can skip isolation
+# (setuptools and wheel build the de421 source distribution).
+$pip install -q "scikit-build-core>=0.10" "pybind11>=3.1,<4" cmake ninja setuptools wheel
 $pip install -q --no-build-isolation ".[test${TAVRI_EXTRAS:-}]"
