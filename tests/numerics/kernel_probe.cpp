@@ -12,20 +12,28 @@
 //          (10.5) so that slots a kernel leaves alone show it
 //   dot <n> <a...> <b...>  -> compensated_dot(a, b)
 //   avx2                   -> cached_runtime_avx2_available() as 0 or 1
+//   enclosure <env>        -> "ok" or the message of quorvel_chebyshev_enclosure
+//                             run in the floating-point environment <env>:
+//                             nearest, upward, ftz (flush-to-zero) or ftz_daz
+//                             (flush-to-zero and denormals-are-zero)
 #include <sys/mman.h>
+#include <xmmintrin.h>
 #include <unistd.h>
 
+#include <cfenv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "numerics/chebyshev.hpp"
 #include "numerics/interpolation.hpp"
+#include "numerics/interval_enclosure.hpp"
 
 namespace {
 
@@ -131,6 +139,31 @@ void run_dot(std::istringstream& in) {
     std::printf("%a\n", tavri::native::compensated_dot(a, b));
 }
 
+void run_enclosure(std::istringstream& in) {
+    std::string env;
+    in >> env;
+    const unsigned saved_csr = _mm_getcsr();
+    constexpr unsigned kFlushToZero = 1u << 15;
+    constexpr unsigned kDenormalsAreZero = 1u << 6;
+    if (env == "upward") {
+        std::fesetround(FE_UPWARD);
+    } else if (env == "ftz") {
+        _mm_setcsr(saved_csr | kFlushToZero);
+    } else if (env == "ftz_daz") {
+        _mm_setcsr(saved_csr | kFlushToZero | kDenormalsAreZero);
+    }
+    std::string outcome = "ok";
+    try {
+        tavri::native::quorvel_chebyshev_enclosure({1.0, 2.0, 3.0},
+                                                   {0.5, 0.5, 1.0, 1.0, 0.5, 0.5, 0.0}, true);
+    } catch (const std::exception& e) {
+        outcome = e.what();
+    }
+    std::fesetround(FE_TONEAREST);
+    _mm_setcsr(saved_csr);
+    std::printf("%s\n", outcome.c_str());
+}
+
 }  // namespace
 
 int main() {
@@ -143,6 +176,8 @@ int main() {
             run_cheb(in);
         } else if (command == "dot") {
             run_dot(in);
+        } else if (command == "enclosure") {
+            run_enclosure(in);
         } else if (command == "avx2") {
             std::printf("%d\n", tavri::native::cached_runtime_avx2_available() ? 1 : 0);
         } else {

@@ -1,6 +1,7 @@
 """Builds and drives kernel_probe.cpp, the test driver of the native kernels
 that no Python function reaches (ascending Chebyshev kernels, the AVX2 entry
-points, compensated_dot). The probe is compiled from the module's own sources
+points, compensated_dot) and of the interval enclosure in floating-point
+environments that Python cannot set. The probe is compiled from the module's own sources
 with the module's floating-point flags."""
 
 import pathlib
@@ -14,7 +15,8 @@ ROOT = HERE.parents[1]
 # The module's floating-point contract (CMakeLists.txt): no contraction into
 # FMA, no fast-math, no host instruction set.
 FLAGS = ["-std=c++20", "-O2", "-ffp-contract=off", "-fno-fast-math", "-Wall", "-Wextra", "-Werror"]
-SOURCES = [ROOT / "src/numerics/chebyshev.cpp", ROOT / "src/numerics/interpolation.cpp"]
+SOURCES = [ROOT / "src/numerics/chebyshev.cpp", ROOT / "src/numerics/interpolation.cpp",
+           ROOT / "src/numerics/interval_enclosure.cpp"]
 
 
 def build_probe(out_dir):
@@ -62,6 +64,9 @@ class KernelProbe:
     def dot(self, pairs):
         lines = [" ".join(["dot", str(len(a)), *map(_fmt, a), *map(_fmt, b)]) for a, b in pairs]
         return [float.fromhex(l) for l in self.run(lines)]
+
+    def enclosure(self, environments):
+        return self.run([f"enclosure {env}" for env in environments])
 
     def avx2(self):
         return self.run(["avx2"]) == ["1"]
