@@ -210,6 +210,26 @@ def test_type13_whole_table_window(tn):
             assert abs(ours[i + 3] - vel) <= 1e-4
 
 
+@pytest.mark.parametrize("window", [1, 5, 32, 33, 40])
+def test_type13_reproduces_uniform_motion_for_any_window(tn, window):
+    """States of uniform motion lie on one line, which every Hermite
+    polynomial through them reproduces: the higher divided differences are
+    rounding noise divided by node spacings of a day or more. Windows beyond
+    32 states use heap working arrays instead of the stack. Tolerance: 1e-6 km
+    on positions of some 2e7 km, 1e-6 km/day on velocities."""
+    n = 40
+    epochs = [J2000 - 20.0 + k + 0.3 * math.sin(k) for k in range(n)]
+    p0, v = [1.0e6, -2.0e5, 3.0e4], [12.5, -3.25, 0.5]   # km, km/s
+    t = [(j - J2000) * 86400.0 for j in epochs]
+    states = [[p0[i] + v[i] * tk for tk in t] for i in range(3)] + [[v[i]] * n for i in range(3)]
+    for jd in (epochs[0] - 0.5, epochs[3] + 0.1, epochs[20], epochs[-1] - 0.7, epochs[-1] + 0.5):
+        tj = (jd - J2000) * 86400.0
+        ours = tn.spk_type13_record(epochs, states, window, jd)
+        for i in range(3):
+            assert abs(ours[i] - (p0[i] + v[i] * tj)) <= 1e-6
+            assert abs(ours[i + 3] - v[i] * 86400.0) <= 1e-6
+
+
 def test_type13_window_of_one_moves_along_the_stored_velocity(tn):
     epochs = [J2000 + 1.0, J2000 + 2.0, J2000 + 4.0]
     states = [[10.0, 20.0, 40.0], [1.0, 2.0, 4.0], [-5.0, 0.0, 5.0],
