@@ -104,6 +104,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 85 load_spk_segment_evaluator
     // 86 read_spk_type13_segment_payload
     // 87 brent_root
+    tn::register_solvers(m);  // 87-92
     // 88 brent_minimize
     // 89 newton_safe
     // 90 find_roots
@@ -111,12 +112,14 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 92 solve_light_time
     // 93 angular_separation
     // 94 angular_separation
+    tn::register_vector_separation(m);  // 94
     // 95 find_solar_eclipses
     // 96 find_lunar_eclipses
     // 97 find_solar_syzygy_candidates
     // 98 find_lunar_syzygy_candidates
     // 99 Event
     // 100 radec_to_vec3
+    tn::register_coordinates(m);  // 100-107
     // 101 vec3_to_radec
     // 102 lonlat_to_vec3
     // 103 vec3_to_lonlat
