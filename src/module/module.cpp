@@ -131,6 +131,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 109 FixedStarEvaluator
     // 110 SphericalCoords
     // 111 CubicSmoothingSpline
+    tn::register_smoothing_spline(m);  // 111
     // 112 SkyPlaneProjection
     // 113 SkyPlanePaBinMaxima
     // 114 MaxPerBin
