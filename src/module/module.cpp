@@ -61,9 +61,11 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 42 greenwich_mean_sidereal_time
     // 43 apparent_sidereal_time
     // 44 set_nutation_2000a_tables
+    tn::register_nutation_tables(m);  // 44-45
     // 45 nutation_2000a
     // 46 _runtime_avx2_available
     // 47 nutation_2000r06_series_ready
+    tn::register_nutation_cache(m);  // 47-48
     // 48 NutationEpochCache
     // 49 rotation_matrix_multiply
     // 50 rotation_matrix_apply
