@@ -68,6 +68,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     tn::register_nutation_cache(m);  // 47-48
     // 48 NutationEpochCache
     // 49 rotation_matrix_multiply
+    tn::register_rotations(m);  // 49-52
     // 50 rotation_matrix_apply
     // 51 apply_aberration_velocity
     // 52 apply_frame_bias
