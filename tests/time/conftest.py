@@ -52,3 +52,47 @@ def iers_series(tn, iers_nutation_tables):
     tn.set_nutation_2000a_tables(*iers_nutation_tables)
     yield iers_nutation_tables
     tn.set_nutation_2000a_tables(*iers_nutation_tables)
+
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+PROBE_SOURCE = pathlib.Path(__file__).resolve().parent / "native_probe.cpp"
+
+
+def find_native_library():
+    """libtavri_core.a of the last build (build/<wheel tag>/), or None."""
+    candidates = sorted((ROOT / "build").glob("*/libtavri_core.a"),
+                        key=lambda p: p.stat().st_mtime, reverse=True)
+    return candidates[0] if candidates else None
+
+
+def build_native_probe(dest_dir):
+    """Compiles native_probe.cpp against the built native library with the
+    module's own floating-point flags and imports it from dest_dir."""
+    import importlib.util
+    import subprocess
+    import sysconfig
+
+    import pybind11
+
+    library = find_native_library()
+    if library is None:
+        raise RuntimeError("no built libtavri_core.a under build/; run scripts/setup.sh")
+    target = pathlib.Path(dest_dir) / ("_native_probe" + sysconfig.get_config_var("EXT_SUFFIX"))
+    command = [
+        "c++", "-std=c++20", "-O2", "-ffp-contract=off", "-fno-fast-math", "-fPIC", "-shared",
+        "-fvisibility=hidden", "-fopenmp",
+        "-I", str(ROOT / "src"), "-I", pybind11.get_include(),
+        "-I", sysconfig.get_paths()["include"],
+        str(PROBE_SOURCE), str(library), "-o", str(target),
+    ]
+    subprocess.run(command, check=True, capture_output=True, text=True)
+    spec = importlib.util.spec_from_file_location("_native_probe", target)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+@pytest.fixture(scope="session")
+def probe(tmp_path_factory):
+    """The test-only module over the native precession routines."""
+    return build_native_probe(tmp_path_factory.mktemp("native_probe"))
