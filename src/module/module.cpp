@@ -54,10 +54,13 @@ PYBIND11_MODULE(_tavri_native, m) {
     tn::register_vec3_mat3(m);  // 35-36
     // 36 Mat3
     // 37 julian_day
+    tn::register_calendar(m);  // 37-38
     // 38 calendar_from_jd
     // 39 load_naif_lsk
+    tn::register_leap_seconds(m);  // 39-40
     // 40 jd_utc_to_et_seconds_past_j2000
     // 41 earth_rotation_angle
+    tn::register_sidereal_time(m);  // 41-43
     // 42 greenwich_mean_sidereal_time
     // 43 apparent_sidereal_time
     // 44 set_nutation_2000a_tables
@@ -158,6 +161,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 136 search_heliacal_setting
     // 137 heliacal_signed_elongation
     // 138 mean_obliquity_p03
+    tn::register_mean_obliquity(m);  // 138
     // 139 harmogram_compute_components
     // 140 harmogram_trace_batch
     // 141 harmogram_intensity_components
