@@ -55,19 +55,25 @@ PYBIND11_MODULE(_tavri_native, m) {
     tn::register_vec3_mat3(m);  // 35-36
     // 36 Mat3
     // 37 julian_day
+    tn::register_calendar(m);  // 37-38
     // 38 calendar_from_jd
     // 39 load_naif_lsk
+    tn::register_leap_seconds(m);  // 39-40
     // 40 jd_utc_to_et_seconds_past_j2000
     // 41 earth_rotation_angle
+    tn::register_sidereal_time(m);  // 41-43
     // 42 greenwich_mean_sidereal_time
     // 43 apparent_sidereal_time
     // 44 set_nutation_2000a_tables
+    tn::register_nutation_tables(m);  // 44-45
     // 45 nutation_2000a
     // 46 _runtime_avx2_available
     tn::register_avx2_probe(m);  // 46
     // 47 nutation_2000r06_series_ready
+    tn::register_nutation_cache(m);  // 47-48
     // 48 NutationEpochCache
     // 49 rotation_matrix_multiply
+    tn::register_rotations(m);  // 49-52
     // 50 rotation_matrix_apply
     // 51 apply_aberration_velocity
     // 52 apply_frame_bias
@@ -109,6 +115,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 85 load_spk_segment_evaluator
     // 86 read_spk_type13_segment_payload
     // 87 brent_root
+    tn::register_solvers(m);  // 87-92
     // 88 brent_minimize
     // 89 newton_safe
     // 90 find_roots
@@ -116,12 +123,14 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 92 solve_light_time
     // 93 angular_separation
     // 94 angular_separation
+    tn::register_vector_separation(m);  // 94
     // 95 find_solar_eclipses
     // 96 find_lunar_eclipses
     // 97 find_solar_syzygy_candidates
     // 98 find_lunar_syzygy_candidates
     // 99 Event
     // 100 radec_to_vec3
+    tn::register_coordinates(m);  // 100-107
     // 101 vec3_to_radec
     // 102 lonlat_to_vec3
     // 103 vec3_to_lonlat
@@ -133,6 +142,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 109 FixedStarEvaluator
     // 110 SphericalCoords
     // 111 CubicSmoothingSpline
+    tn::register_smoothing_spline(m);  // 111
     // 112 SkyPlaneProjection
     // 113 SkyPlanePaBinMaxima
     // 114 MaxPerBin
@@ -160,6 +170,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 136 search_heliacal_setting
     // 137 heliacal_signed_elongation
     // 138 mean_obliquity_p03
+    tn::register_mean_obliquity(m);  // 138
     // 139 harmogram_compute_components
     // 140 harmogram_trace_batch
     // 141 harmogram_intensity_components
