@@ -14,6 +14,7 @@
 // doubles to each output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
