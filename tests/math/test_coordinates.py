@@ -217,3 +217,14 @@ def test_angular_separation_clamps_cosines_above_one():
 def test_angular_separation_takes_two_vec3_positionally():
     with pytest.raises(TypeError):
         tn.angular_separation(tn.Vec3(1.0, 0.0, 0.0), (0.0, 1.0, 0.0))
+
+
+@pytest.mark.parametrize("lon, expected", [(-30.0, 330.0), (390.0, 30.0), (-390.0, 330.0),
+                                           (359.5, 359.5)])
+def test_longitudes_are_reduced_to_one_turn(lon, expected):
+    # With zero obliquity the rotation is the identity, so the right ascension
+    # is the reduced longitude.
+    ra, dec = tn.ecliptic_to_equatorial(lon, 0.0, 0.0)
+    assert ra == pytest.approx(expected, abs=1e-12) and dec == 0.0
+    assert tn.equatorial_to_ecliptic(lon, 0.0, 0.0)[0] == pytest.approx(expected, abs=1e-12)
+    assert tn.vec3_to_radec(tn.radec_to_vec3(lon, 10.0))[0] == pytest.approx(expected, abs=1e-12)
