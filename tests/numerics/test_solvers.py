@@ -375,3 +375,19 @@ def test_nan_values_steer_without_hanging():
     got = tn.brent_root(lambda x: math.nan, 0.0, 1.0)
     assert 0.0 <= got <= 1.0
     assert tn.find_roots(lambda x: math.nan, 0.0, 1.0, 0.25) == []
+
+
+@pytest.mark.parametrize("sign", [1.0, -1.0])
+def test_find_extrema_evaluation_order(sign):
+    # A minimum (or, negated, a maximum) at the sample 0.5: after the sample
+    # 0.75 shows it, the refinement runs on (0.25, 0.75) from its golden-section
+    # point, and then the scan takes its last sample.
+    f = Recorder(lambda x: sign * abs(x - 0.5))
+    got = tn.find_extrema(f, 0.0, 1.0, 0.25)
+    assert got == pytest.approx([0.5], abs=1e-11)
+    assert f.calls[:5] == [0.0, 0.25, 0.5, 0.75, 0.25 + (0.75 - 0.25) * GOLDEN]
+    assert f.calls[-1] == 1.0
+    assert all(0.25 < x < 0.75 for x in f.calls[4:-1])
+    g = Recorder(lambda x: x)
+    assert tn.find_extrema(g, 0.0, 0.35, 0.1) == []
+    assert g.calls == [0.0, 0.1, 0.2, 0.2 + 0.1]
