@@ -391,3 +391,30 @@ def test_find_extrema_evaluation_order(sign):
     g = Recorder(lambda x: x)
     assert tn.find_extrema(g, 0.0, 0.35, 0.1) == []
     assert g.calls == [0.0, 0.1, 0.2, 0.2 + 0.1]
+
+
+def test_solvers_interleaved_on_several_threads():
+    # Each objective yields the interpreter lock on every call, so the solvers
+    # of the four threads interleave; no state may be shared between calls.
+    import threading
+    import time
+
+    results = {}
+
+    def work(k):
+        def f(x):
+            time.sleep(0)
+            return x * x - k
+
+        results[k] = (tn.brent_root(f, 0.0, 10.0), tn.find_roots(f, 0.0, 10.0, 0.7),
+                      tn.brent_minimize(lambda x: (time.sleep(0), (x - k) ** 2)[1], 0.0, 10.0))
+
+    threads = [threading.Thread(target=work, args=(k,)) for k in (2.0, 3.0, 5.0, 7.0)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for k, (root, roots, minimum) in results.items():
+        assert root == pytest.approx(math.sqrt(k), abs=1e-11)
+        assert roots == pytest.approx([math.sqrt(k)], abs=1e-11)
+        assert minimum == pytest.approx(k, abs=1e-7)
