@@ -15,6 +15,7 @@ inline constexpr double kSecondsPerDay = 86400.0;
 inline constexpr double kWgs84SemiMajorAxisKm = 6378.137;
 inline constexpr double kWgs84FirstEccentricitySquared = 0.0066943799901413165;
 inline constexpr double kWgs84SemiMinorAxisSquaredKm2 = 40408299.98466144;
+inline constexpr double kWgs84OneMinusEccentricitySquared = 0.9933056200098587;  // b^2 / a^2
 
 // Speed of light in the three forms the program uses.
 inline constexpr double kLightTimeDaysPerAu = 0.005775518331436996;  // light-time solver

@@ -8,9 +8,6 @@ namespace tavri::native {
 
 namespace {
 
-// 1 - e^2 of WGS-84 as the program stores it (b^2 / a^2 of the ellipsoid).
-constexpr double kWgs84OneMinusE2 = 0.9933056200098587;
-
 // Clamps a cosine or sine to [-1, 1] for acos and asin; the comparisons are
 // written so that a NaN ratio becomes 1.
 double clamp_unit(double s) {
@@ -68,7 +65,7 @@ Vec3 geodetic_to_cartesian_wgs84(double lon_deg, double lat_deg, double elevatio
     const double n_km =
         kWgs84SemiMajorAxisKm / std::sqrt(1.0 - (sin_lat * kWgs84FirstEccentricitySquared) * sin_lat);
     const double c = std::cos(lat) * (n_km + h_km);
-    return Vec3{std::cos(lon) * c, std::sin(lon) * c, (n_km * kWgs84OneMinusE2 + h_km) * sin_lat};
+    return Vec3{std::cos(lon) * c, std::sin(lon) * c, (n_km * kWgs84OneMinusEccentricitySquared + h_km) * sin_lat};
 }
 
 AnglePair ecliptic_to_equatorial(double lon_deg, double lat_deg, double obliquity_deg) {
