@@ -1,5 +1,7 @@
 #include "ephemeris/segment_payloads.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -44,9 +46,12 @@ bool read_doubles(std::istream& stream, std::vector<double>& out, std::int64_t c
     if (!read_bytes(stream, out.data(), count * kWordBytes)) {
         return false;
     }
-    auto* bytes = reinterpret_cast<unsigned char*>(out.data());
-    for (std::int64_t i = 0; i < count; ++i) {
-        out[static_cast<std::size_t>(i)] = daf_double_from_bytes(bytes + i * kWordBytes, little_endian);
+    if (little_endian != (std::endian::native == std::endian::little)) {
+        auto* bytes = reinterpret_cast<unsigned char*>(out.data());
+        for (std::int64_t i = 0; i < count; ++i) {
+            out[static_cast<std::size_t>(i)] =
+                daf_double_from_bytes(bytes + i * kWordBytes, little_endian);
+        }
     }
     return true;
 }
@@ -113,22 +118,28 @@ SpkChebyshevPayload read_spk_chebyshev_payload(std::istream& stream, std::int32_
         throw std::runtime_error("failed to read SPK coefficient payload");
     }
 
+    // Each record starts with MID and RADIUS, which the evaluator does not need
+    // (record i spans INTLEN seconds from INIT + i * INTLEN), and may end with
+    // surplus words. The coefficient blocks are moved down in place, so a
+    // payload is held in memory once: every destination lies at or before its
+    // source.
     const std::size_t records = static_cast<std::size_t>(payload.record_count);
     const std::size_t components = static_cast<std::size_t>(payload.component_count);
     const std::size_t per_component = static_cast<std::size_t>(payload.coefficient_count);
     const std::size_t rsize = static_cast<std::size_t>(payload.rsize);
-    payload.coefficients.resize(records * components * per_component);
-    // Each record starts with MID and RADIUS, which the evaluator does not need:
-    // every record spans INTLEN seconds from INIT + i * INTLEN.
+    const std::size_t per_record = components * per_component;
+    double* data = words.data();
     for (std::size_t i = 0; i < records; ++i) {
-        for (std::size_t j = 0; j < components; ++j) {
-            const double* source = words.data() + i * rsize + 2 + j * per_component;
-            double* target = payload.coefficients.data() + (i * components + j) * per_component;
-            for (std::size_t k = 0; k < per_component; ++k) {
-                target[reverse_coefficients ? per_component - 1 - k : k] = source[k];
+        double* target = data + i * per_record;
+        std::copy(data + i * rsize + 2, data + i * rsize + 2 + per_record, target);
+        if (reverse_coefficients) {
+            for (std::size_t j = 0; j < components; ++j) {
+                std::reverse(target + j * per_component, target + (j + 1) * per_component);
             }
         }
     }
+    words.resize(records * per_record);
+    payload.coefficients = std::move(words);
     return payload;
 }
 

@@ -10,12 +10,15 @@
 
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ephemeris/daf_reader.hpp"
 
 namespace tavri::native {
+
+class SpkSegmentEvaluator;
 
 struct SpkChebyshevPayload {
     double init = 0.0;    // start of the first record, TDB seconds past J2000
@@ -57,5 +60,37 @@ SpkType13Payload read_spk_type13_payload(std::istream& stream, std::int32_t star
 // Opens `path` and reads a type 13 payload from it.
 SpkType13Payload read_spk_type13_payload(const std::string& path, std::int32_t start_i,
                                          std::int32_t end_i, bool little_endian);
+
+// Coverage of an SPK summary as Julian dates TDB; std::invalid_argument
+// "SPK descriptor coverage is invalid" when not finite or reversed.
+struct JdCoverage {
+    double start_jd;
+    double end_jd;
+};
+JdCoverage spk_summary_coverage_jd(const DafSummary& summary);
+
+// The first summary in file order whose SPK view has these three numbers;
+// std::invalid_argument "SPK segment payload has no matching descriptor
+// coverage" when none has.
+const DafSummary& find_spk_summary(const std::vector<DafSummary>& summaries,
+                                   std::int32_t start_i, std::int32_t end_i,
+                                   std::int32_t data_type);
+
+// Builds the segment evaluator of a type 2 or 3 payload.
+std::shared_ptr<SpkSegmentEvaluator> make_chebyshev_segment_evaluator(
+    const JdCoverage& coverage, std::int32_t data_type, bool ascending_coefficients,
+    SpkChebyshevPayload&& payload);
+
+// Builds the segment evaluator of a type 13 payload.
+std::shared_ptr<SpkSegmentEvaluator> make_type13_segment_evaluator(const JdCoverage& coverage,
+                                                                   SpkType13Payload&& payload);
+
+// The catalog of `path` (opened and closed again), then the evaluator of the
+// segment (start_i, end_i, data_type), its payload read with `little_endian`.
+std::shared_ptr<SpkSegmentEvaluator> load_spk_segment_evaluator(const std::string& path,
+                                                                std::int32_t start_i,
+                                                                std::int32_t end_i,
+                                                                bool little_endian,
+                                                                std::int32_t data_type);
 
 }  // namespace tavri::native

@@ -5,6 +5,7 @@ import shutil
 import sys
 
 import pytest
+import spiceypy
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 

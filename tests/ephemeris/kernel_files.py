@@ -28,9 +28,11 @@ TYPE13_COUNT = 230  # more than 200 states, so the epoch directory has two entri
 
 PCK_CLASS = 31008
 PCK_SEGMENTS = [
-    # first_et, records, intlen (s), degree
+    # first_et, records, intlen (s), degree; the third overlaps the first and,
+    # being later in the file, is the one used over days 16 to 24.
     (0.0, 8, 86400.0 * 4, 6),
     (86400.0 * 40, 5, 86400.0 * 2, 4),
+    (86400.0 * 16, 4, 86400.0 * 2, 5),
 ]
 
 # An FK that maps the PCK class to a frame SPICE can evaluate with pxform.
@@ -91,13 +93,18 @@ def write_type13(path):
         spiceypy.spkcls(handle)
 
 
-def write_pck(path):
+def pck_coefficients():
+    """Per segment: (n, 3, degree + 1) coefficients of the three angles, radians."""
     rng = np.random.default_rng(2)
+    return [smooth_coefficients(rng, n, 3, degree, 1.0) for _, n, _, degree in PCK_SEGMENTS]
+
+
+def write_pck(path, segments=PCK_SEGMENTS, coefficients=None, frame="J2000"):
+    coefficients = pck_coefficients() if coefficients is None else coefficients
     handle = spiceypy.pckopn(str(path), "PCK2", 0)
     try:
-        for first, n, intlen, degree in PCK_SEGMENTS:
-            coeffs = smooth_coefficients(rng, n, 3, degree, 1.0)
-            spiceypy.pckw02(handle, PCK_CLASS, "J2000", first, first + n * intlen, "PCK2",
+        for (first, n, intlen, degree), coeffs in zip(segments, coefficients):
+            spiceypy.pckw02(handle, PCK_CLASS, frame, first, first + n * intlen, "PCK2",
                             intlen, n, degree, coeffs.ravel(), first)
     finally:
         spiceypy.pckcls(handle)

@@ -1,5 +1,6 @@
 """read_daf_catalog against CSPICE's DAF readers and jplephem, and on hostile files."""
 
+import re
 import struct
 import subprocess
 import sys
@@ -156,7 +157,7 @@ def test_naif_daf_byte_order_comes_from_nd(tn, tmp_path, nd_raw, little, locfmt)
 ])
 def test_file_record_errors(tn, tmp_path, header, message):
     path = write(tmp_path, header, summary_record([SPK_SUMMARY]), name_record([b"X"]))
-    with pytest.raises(RuntimeError, match=f"^{message}$"):
+    with pytest.raises(RuntimeError, match="^" + re.escape(message) + "$"):
         tn.read_daf_catalog(path)
 
 
@@ -223,7 +224,7 @@ def test_invalid_control_values(tn, tmp_path, summary):
      "failed to read full DAF record"),
 ])
 def test_truncated_files(tn, tmp_path, records, message):
-    with pytest.raises(RuntimeError, match=f"^{message}$"):
+    with pytest.raises(RuntimeError, match="^" + re.escape(message) + "$"):
         tn.read_daf_catalog(write(tmp_path, *records))
 
 

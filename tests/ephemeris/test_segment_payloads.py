@@ -1,5 +1,6 @@
 """Payload readers against jplephem and the tables CSPICE wrote, and on bad payloads."""
 
+import re
 import struct
 
 import numpy as np
@@ -147,7 +148,7 @@ END = len(GOOD)
 ])
 def test_chebyshev_payload_errors(tn, tmp_path, words, start_i, end_i, data_type, error, message):
     path = write_words(tmp_path, words)
-    with pytest.raises(error, match=f"^{message}$"):
+    with pytest.raises(error, match="^" + re.escape(message) + "$"):
         tn.read_spk_chebyshev_segment_payload(path, start_i, end_i, True, data_type)
 
 
@@ -206,7 +207,7 @@ def test_type13_window(tn, tmp_path, window_word, window_size):
 def test_type13_trailer_errors(tn, tmp_path, trailer, message):
     words = type13_words(5)[:-2] + list(trailer)
     path = write_words(tmp_path, words)
-    with pytest.raises(RuntimeError, match=f"^{message}$"):
+    with pytest.raises(RuntimeError, match="^" + re.escape(message) + "$"):
         tn.read_spk_type13_segment_payload(path, 1, len(words), True)
 
 
@@ -217,7 +218,7 @@ def test_type13_trailer_errors(tn, tmp_path, trailer, message):
 ])
 def test_type13_bounds_errors(tn, tmp_path, start_i, end_i, message):
     path = write_words(tmp_path, type13_words(5))
-    with pytest.raises(RuntimeError, match=f"^{message}$"):
+    with pytest.raises(RuntimeError, match="^" + re.escape(message) + "$"):
         tn.read_spk_type13_segment_payload(path, start_i, end_i, True)
 
 
