@@ -531,3 +531,16 @@ def test_threads_loading_with_a_tiny_cache(tn, monkeypatch, de421_path):
         thread.join()
     assert not errors and len(out) == 40 and all(r == expected for r in out)
     assert handle.segment_cache_size() == 1
+
+
+def test_file_function_reads_with_the_given_byte_order(tn, type3_path, big_endian):
+    big = big_endian(type3_path)
+    handle = tn.open_spk_kernel(type3_path)
+    _, _, start, _, (start_i, end_i, data_type) = segments(handle)[0]
+    jd = start / DAY + J2000
+    assert (tn.load_spk_segment_evaluator(big, start_i, end_i, False, data_type).position(jd)
+            == handle.segment_position(start_i, end_i, data_type, jd))
+    # The catalog's own byte order is not consulted for the payload: read as
+    # little-endian, the swapped trailer is nonsense and is refused.
+    with pytest.raises(RuntimeError, match="^invalid SPK record sizing in segment payload$"):
+        tn.load_spk_segment_evaluator(big, start_i, end_i, True, data_type)
