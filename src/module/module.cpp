@@ -20,6 +20,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 2 __doc__
     m.attr("__doc__") = "Tavri Native Backend Vorlin";
     // 3 IEvaluator
+    tn::register_ievaluator(m);  // 3
     // 4 TtToTdbEvaluator
     // 5 PenumbralClearanceScan
     // 6 PenumbralClearanceScanner
@@ -27,12 +28,17 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 8 penumbral_lawful_azimuth_interval
     // 9 penumbral_envelope_candidates
     // 10 ChebyshevEvaluator
+    tn::register_chebyshev_evaluators(m);  // 10-11
     // 11 SpkSegmentEvaluator
     // 12 NativeSpkKernelHandle
+    tn::register_spk_kernel_handle(m);  // 12
     // 13 NativePckKernelHandle
+    tn::register_pck_kernel_handle(m);  // 13
     // 14 NativePlanetaryEvaluator
     // 15 Type13Evaluator
+    tn::register_type13_evaluator(m);  // 15
     // 16 LagrangeEvaluator
+    m.attr("LagrangeEvaluator") = m.attr("Type13Evaluator");
     // 17 RelativeEvaluator
     // 18 SumEvaluator
     // 19 NegateEvaluator
@@ -109,9 +115,13 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 80 spk_type13_record
     tn::register_type13_record(m);  // 80
     // 81 read_daf_catalog
+    tn::register_daf_catalog(m);  // 81
     // 82 open_spk_kernel
+    tn::register_open_spk_kernel(m);  // 82
     // 83 open_pck_kernel
+    tn::register_open_pck_kernel(m);  // 83
     // 84 read_spk_chebyshev_segment_payload
+    tn::register_segment_payloads(m);  // 84-86
     // 85 load_spk_segment_evaluator
     // 86 read_spk_type13_segment_payload
     // 87 brent_root
