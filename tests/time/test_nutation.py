@@ -56,7 +56,8 @@ def test_iers_tables_agree_with_erfa_nut06a(tn, iers_series):
     # The IERS 2010 tables carry the IAU 2006 adjustments that eraNut06a
     # applies to IAU 2000A, rounded to 0.1 uas per coefficient, and use the
     # IERS 2003 planetary arguments where eraNut00a keeps the MHB2000 ones.
-    # Measured over 1900-2100: 5.6 uas in longitude, 1.05 uas in obliquity.
+    # Measured over 1900-2100 (40001 dates): at most 5.6 uas in longitude and
+    # 1.09 uas in obliquity (rms 1.4 and 0.3 uas).
     ls_terms, pl_terms, ls_j0, pl_j0 = iers_series
     assert (len(ls_terms), ls_j0, len(pl_terms), pl_j0) == (1358, 1320, 1056, 1037)
     jd = np.linspace(2415020.5, 2488069.5, 4001)
