@@ -270,3 +270,16 @@ def test_epoch_cache_shared_by_threads(probe):
     assert cache.size() == len(epochs)
     expected = [probe.nutation_2000r06(jd) for jd in epochs]
     assert all(r == expected for r in results)
+
+
+def test_overflowing_luni_solar_argument_poisons_every_row(tn, iers_series):
+    # At |t| ~ 1e80 the t^4 terms overflow: the Moon's anomaly is infinite
+    # while the planetary longitudes, reduced modulo 2 pi, stay finite. A row
+    # on Venus alone still takes 0 x l = NaN into its argument.
+    tn.set_nutation_2000a_tables([row(1.0, 0.0, 6)], [row(0.0, 1.0, 6)], 1, 1)
+    assert all(math.isnan(x) for x in tn.nutation_2000a(1e84))
+    # A short row (Venus is its last multiplier) never meets p_A or the outer
+    # planets, but still the luni-solar arguments before it.
+    tn.set_nutation_2000a_tables([row(1.0, 0.0, 6, multipliers=7)],
+                                 [row(0.0, 1.0, 6, multipliers=7)], 1, 1)
+    assert all(math.isnan(x) for x in tn.nutation_2000a(1e84))
