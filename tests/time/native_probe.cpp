@@ -11,7 +11,12 @@
 #include <cstdint>
 #include <vector>
 
+#include <array>
+#include <stdexcept>
+
+#include "evaluators/evaluator.hpp"
 #include "math/vec3_mat3.hpp"
+#include "time/aberration.hpp"
 #include "time/nutation.hpp"
 #include "time/nutation_cache.hpp"
 #include "time/precession.hpp"
@@ -27,6 +32,24 @@ py::tuple matrix_tuple(const tn::Mat3& m) {
                           py::make_tuple(d[1][0], d[1][1], d[1][2]),
                           py::make_tuple(d[2][0], d[2][1], d[2][2]));
 }
+
+// An observer with a fixed state; a state holding NaN makes its computation
+// throw, to show that the failure reaches the caller.
+class FixedStateEvaluator final : public tn::IEvaluator {
+public:
+    explicit FixedStateEvaluator(const std::array<double, 6>& state) : state_(state) {}
+    void evaluate_state(double, double* out) const override {
+        if (state_[0] != state_[0]) {
+            throw std::runtime_error("fixed state evaluator failed");
+        }
+        for (std::size_t i = 0; i < 6; ++i) {
+            out[i] = state_[i];
+        }
+    }
+
+private:
+    std::array<double, 6> state_;
+};
 
 std::vector<tn::NutationTerm> terms(const std::vector<std::vector<double>>& rows) {
     std::vector<tn::NutationTerm> out;
@@ -61,6 +84,12 @@ PYBIND11_MODULE(_native_probe, m) {
           [](double x, double y, double z, double jd_tt, double dpsi, double deps) {
               return tn::true_ecliptic_longitude_of_date(tn::Vec3{x, y, z}, jd_tt, {dpsi, deps});
           });
+    m.def("apply_observer_aberration", [](const std::array<double, 3>& v,
+                                          const std::array<double, 6>& observer_state, double jd) {
+        const FixedStateEvaluator observer(observer_state);
+        const tn::Vec3 out = tn::apply_observer_aberration(tn::Vec3{v[0], v[1], v[2]}, observer, jd);
+        return py::make_tuple(out.x, out.y, out.z);
+    });
     m.def("set_nutation_tables", [](const std::vector<std::vector<double>>& ls,
                                     const std::vector<std::vector<double>>& pl,
                                     std::uint64_t ls_j0, std::uint64_t pl_j0) {

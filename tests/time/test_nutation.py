@@ -56,7 +56,8 @@ def test_iers_tables_agree_with_erfa_nut06a(tn, iers_series):
     # The IERS 2010 tables carry the IAU 2006 adjustments that eraNut06a
     # applies to IAU 2000A, rounded to 0.1 uas per coefficient, and use the
     # IERS 2003 planetary arguments where eraNut00a keeps the MHB2000 ones.
-    # Measured over 1900-2100: 5.6 uas in longitude, 1.05 uas in obliquity.
+    # Measured over 1900-2100 (40001 dates): at most 5.6 uas in longitude and
+    # 1.09 uas in obliquity (rms 1.4 and 0.3 uas).
     ls_terms, pl_terms, ls_j0, pl_j0 = iers_series
     assert (len(ls_terms), ls_j0, len(pl_terms), pl_j0) == (1358, 1320, 1056, 1037)
     jd = np.linspace(2415020.5, 2488069.5, 4001)
@@ -269,3 +270,16 @@ def test_epoch_cache_shared_by_threads(probe):
     assert cache.size() == len(epochs)
     expected = [probe.nutation_2000r06(jd) for jd in epochs]
     assert all(r == expected for r in results)
+
+
+def test_overflowing_luni_solar_argument_poisons_every_row(tn, iers_series):
+    # At |t| ~ 1e80 the t^4 terms overflow: the Moon's anomaly is infinite
+    # while the planetary longitudes, reduced modulo 2 pi, stay finite. A row
+    # on Venus alone still takes 0 x l = NaN into its argument.
+    tn.set_nutation_2000a_tables([row(1.0, 0.0, 6)], [row(0.0, 1.0, 6)], 1, 1)
+    assert all(math.isnan(x) for x in tn.nutation_2000a(1e84))
+    # A short row (Venus is its last multiplier) never meets p_A or the outer
+    # planets, but still the luni-solar arguments before it.
+    tn.set_nutation_2000a_tables([row(1.0, 0.0, 6, multipliers=7)],
+                                 [row(0.0, 1.0, 6, multipliers=7)], 1, 1)
+    assert all(math.isnan(x) for x in tn.nutation_2000a(1e84))
