@@ -16,9 +16,11 @@ namespace tn = tavri::native;
 
 PYBIND11_MODULE(_tavri_native, m) {
     // 1 _quorvel_chebyshev_enclosure
+    tn::register_chebyshev_enclosure(m);  // 1
     // 2 __doc__
     m.attr("__doc__") = "Tavri Native Backend Vorlin";
     // 3 IEvaluator
+    tn::register_ievaluator(m);  // 3
     // 4 TtToTdbEvaluator
     // 5 PenumbralClearanceScan
     // 6 PenumbralClearanceScanner
@@ -26,12 +28,15 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 8 penumbral_lawful_azimuth_interval
     // 9 penumbral_envelope_candidates
     // 10 ChebyshevEvaluator
+    tn::register_chebyshev_evaluators(m);  // 10-11
     // 11 SpkSegmentEvaluator
     // 12 NativeSpkKernelHandle
     // 13 NativePckKernelHandle
     // 14 NativePlanetaryEvaluator
     // 15 Type13Evaluator
+    tn::register_type13_evaluator(m);  // 15
     // 16 LagrangeEvaluator
+    m.attr("LagrangeEvaluator") = m.attr("Type13Evaluator");
     // 17 RelativeEvaluator
     // 18 SumEvaluator
     // 19 NegateEvaluator
@@ -66,6 +71,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 44 set_nutation_2000a_tables
     // 45 nutation_2000a
     // 46 _runtime_avx2_available
+    tn::register_avx2_probe(m);  // 46
     // 47 nutation_2000r06_series_ready
     // 48 NutationEpochCache
     // 49 rotation_matrix_multiply
@@ -93,13 +99,16 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 71 compute_placidian_pair_arcs
     // 72 compute_placidian_arcs_matrix
     // 73 horner
+    tn::register_horner_lagrange(m);  // 73-74
     // 74 lagrange_interpolate
     // 75 spk_chebyshev_record
+    tn::register_chebyshev_records(m);  // 75-79
     // 76 spk_chebyshev_record_with_derivative
     // 77 spk_chebyshev_series_record
     // 78 spk_chebyshev_series_record_with_derivative
     // 79 spk_chebyshev_series_bulk_evaluate
     // 80 spk_type13_record
+    tn::register_type13_record(m);  // 80
     // 81 read_daf_catalog
     // 82 open_spk_kernel
     // 83 open_pck_kernel
