@@ -151,6 +151,12 @@ def test_tt_to_tdb_convert_at_j2000_and_errors(tn):
     for bad in (math.nan, math.inf, -math.inf):
         with pytest.raises(ValueError, match="^TT evaluator epoch must be finite$"):
             tn.TtToTdbEvaluator.convert(bad)
+    # Seconds past J2000 overflow to infinity: the periodic term is NaN on
+    # every pass and the iteration cannot settle.
+    with pytest.raises(RuntimeError, match="^NAIF LSK TT-to-TDB fixed-point iteration did not converge$"):
+        tn.TtToTdbEvaluator.convert(1e308)
+    with pytest.raises(RuntimeError, match="^NAIF LSK TT-to-TDB fixed-point iteration did not converge$"):
+        tn.TtToTdbEvaluator(constant_evaluator(tn, [0.0] * 6)).evaluate(1e308)
 
 
 def site_inertial_km(lat_deg, lon_deg, elevation_m, jd):
