@@ -28,32 +28,15 @@ DATES = [2415000.0, 2433282.5, 2440000.3, J2000, 2451545.0 + 0.123456, 2455000.7
          2414992.5 + 16.0 * 2000, 2520000.0]
 
 
-def six_component_evaluator(tn, payload):
-    """A ChebyshevEvaluator of a DE421 type 2 segment with its velocity series.
-
-    The velocity components are the derivative series of the position
-    (numpy's chebder) scaled by 2 / intlen per second, 86400 s per day, so the
-    evaluator gives km and km per day as a segment evaluator does.
-    """
-    scale = 2.0 / payload["intlen"] * 86400.0
-    position = np.array(payload["coefficients"])  # (record, component, degree), highest first
-    derivative = np.polynomial.chebyshev.chebder(position[:, :, ::-1], axis=2) * scale
-    velocity = np.concatenate([np.zeros(position.shape[:2] + (1,)), derivative[:, :, ::-1]], axis=2)
-    flat = np.concatenate([position, velocity], axis=1).ravel().tolist()
-    return tn.ChebyshevEvaluator(payload["init"], payload["intlen"], payload["record_count"], 6,
-                                 payload["coefficient_count"], flat)
-
-
 @pytest.fixture(scope="module")
 def de421(tn, de421_path):
-    """Evaluators of DE421's segments keyed by (target, centre), with CSPICE reading the same file."""
+    """Segment evaluators of DE421 keyed by (target, centre), with CSPICE reading the same file."""
     segments = {}
     for summary in tn.read_daf_catalog(de421_path)["summaries"]:
         d = summary["descriptor"]
         target, centre, data_type, start_i, end_i = d[2], d[3], d[5], d[6], d[7]
-        assert data_type == 2
-        payload = tn.read_spk_chebyshev_segment_payload(de421_path, start_i, end_i, True, data_type)
-        segments[(target, centre)] = six_component_evaluator(tn, payload)
+        segments[(target, centre)] = tn.load_spk_segment_evaluator(de421_path, start_i, end_i, True,
+                                                                   data_type)
     sp.furnsh(de421_path)
     yield lambda target, centre: segments[(target, centre)]
     sp.unload(de421_path)
@@ -75,8 +58,8 @@ def assert_state_close(ours, ref):
     ours = np.asarray(ours)
     speed_km_s = np.linalg.norm(ref[3:]) / 86400.0
     position_tol = 1e-13 * np.linalg.norm(ref[:3]) + speed_km_s * EPOCH_ROUNDING_S + 1e-9
-    # Velocities: numpy's derivative series against CSPICE's own recurrence,
-    # a few roundings of the largest terms.
+    # Velocities: two derivative recurrences over the same coefficients, a few
+    # roundings of the largest terms.
     velocity_tol = 1e-12 * np.linalg.norm(ref[3:]) + 1e-9
     np.testing.assert_allclose(ours[:3], ref[:3], rtol=0, atol=position_tol)
     np.testing.assert_allclose(ours[3:], ref[3:], rtol=0, atol=velocity_tol)
