@@ -247,13 +247,17 @@ def test_de421_states_against_jplephem_and_cspice(tn, de421, load_segment, spice
                 scale = max(1.0, float(np.abs(jp).max()))
                 np.testing.assert_allclose(p, jp, rtol=0, atol=max(1e-6, 4e-16 * scale))
                 np.testing.assert_allclose(v, jv, rtol=1e-13, atol=1e-9)
-                # CSPICE takes one ET: (whole - J2000) * 86400 is exact and the
-                # fraction's seconds carry one rounding, ~1e-11 s, far below
-                # the tolerance at velocities up to 60 km/s.
+                # CSPICE takes one ET, a double of up to 3e9 s whose spacing is
+                # up to 4.8e-7 s: the epoch it evaluates is off by up to half
+                # of that, times the speed (up to 60 km/s), ~1e-5 km.
                 et = (jd - J2000) * DAY + jd2 * DAY
                 state, _ = sp.spkgeo(segment.target, et, "J2000", segment.center)
-                np.testing.assert_allclose(p, state[:3], rtol=0, atol=max(1e-6, 1e-15 * scale))
-                np.testing.assert_allclose(np.array(v) / DAY, state[3:], rtol=1e-12, atol=1e-12)
+                time_error_km = np.abs(state[3:]).max() * np.spacing(abs(et))
+                np.testing.assert_allclose(p, state[:3], rtol=0,
+                                           atol=max(1e-6, 4e-16 * scale) + time_error_km)
+                # The same time error times the acceleration (below 1e-4 km/s^2).
+                np.testing.assert_allclose(np.array(v) / DAY, state[3:], rtol=1e-12,
+                                           atol=1e-12 + 1e-4 * np.spacing(abs(et)))
                 assert ev.position(jd, jd2) == pytest.approx(p, rel=1e-15, abs=1e-9)
 
 
@@ -273,6 +277,7 @@ def test_de421_chebyshev_records_bit_identical_to_jplephem(de421, load_segment):
     for segment in segments:
         ev = load_segment(path, segment)
         init_jd, intlen_days, coefficients = segment.load_array()
+        coefficients = np.transpose(coefficients, (1, 0, 2))  # (components, records, k)
         init, intlen, n, components, k = ev.chebyshev_metadata()
         assert (n, components, k) == coefficients.shape
         assert J2000 + init / DAY == init_jd and intlen / DAY == intlen_days
