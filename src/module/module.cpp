@@ -54,18 +54,24 @@ PYBIND11_MODULE(_tavri_native, m) {
     tn::register_vec3_mat3(m);  // 35-36
     // 36 Mat3
     // 37 julian_day
+    tn::register_calendar(m);  // 37-38
     // 38 calendar_from_jd
     // 39 load_naif_lsk
+    tn::register_leap_seconds(m);  // 39-40
     // 40 jd_utc_to_et_seconds_past_j2000
     // 41 earth_rotation_angle
+    tn::register_sidereal_time(m);  // 41-43
     // 42 greenwich_mean_sidereal_time
     // 43 apparent_sidereal_time
     // 44 set_nutation_2000a_tables
+    tn::register_nutation_tables(m);  // 44-45
     // 45 nutation_2000a
     // 46 _runtime_avx2_available
     // 47 nutation_2000r06_series_ready
+    tn::register_nutation_cache(m);  // 47-48
     // 48 NutationEpochCache
     // 49 rotation_matrix_multiply
+    tn::register_rotations(m);  // 49-52
     // 50 rotation_matrix_apply
     // 51 apply_aberration_velocity
     // 52 apply_frame_bias
@@ -159,6 +165,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 136 search_heliacal_setting
     // 137 heliacal_signed_elongation
     // 138 mean_obliquity_p03
+    tn::register_mean_obliquity(m);  // 138
     // 139 harmogram_compute_components
     // 140 harmogram_trace_batch
     // 141 harmogram_intensity_components

@@ -1,0 +1,80 @@
+"""Nutation and the matrix of date: this module against ERFA (pyerfa).
+
+Prints one table: median time per call of each, over repeated runs, and the
+ratio (ERFA / this module; above 1 means this module is faster)."""
+
+import pathlib
+import statistics
+import sys
+import tempfile
+import time
+
+import erfa
+
+import _tavri_native as tn
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "time"))
+from conftest import build_native_probe, iers_tables  # noqa: E402
+
+REPEATS = 7
+J2000 = 2451545.0
+
+
+def per_call(fn, args_list):
+    """Median over REPEATS runs of the time per call, in microseconds."""
+    runs = []
+    for _ in range(REPEATS):
+        start = time.perf_counter()
+        for args in args_list:
+            fn(*args)
+        runs.append((time.perf_counter() - start) / len(args_list) * 1e6)
+    return statistics.median(runs)
+
+
+def main():
+    tn.set_nutation_2000a_tables(*iers_tables())
+    probe = build_native_probe(tempfile.mkdtemp())
+
+    n = 2000
+    # Distinct epochs, far more than the eight that the per-thread cache keeps:
+    # every call evaluates the series.
+    fresh = [(J2000 + 0.37 * k,) for k in range(n)]
+    erfa_args = [(jd, 0.0) for (jd,) in fresh]
+
+    rows = []
+    theirs = per_call(erfa.nut06a, erfa_args)
+    rows.append(("nutation_2000a uncached vs nut06a", per_call(tn.nutation_2000a, fresh), theirs))
+    tn.nutation_2000a(J2000 + 0.25)
+    same = [(J2000 + 0.25,)] * n
+    rows.append(("nutation_2000a cache hit vs nut06a", per_call(tn.nutation_2000a, same), theirs))
+
+    dpsi, deps = erfa.nut06a(2460676.5, 0.0)
+    matrix_args = [(2460676.5 + 0.01 * k, dpsi, deps) for k in range(n)]
+    ours = per_call(probe.nutation_precession_bias_matrix, matrix_args)
+
+    def erfa_matrix(jd, dpsi, deps):
+        gamb, phib, psib, epsa = erfa.pfw06(jd, 0.0)
+        return erfa.fw2m(gamb, phib, psib + dpsi, epsa + deps)
+
+    theirs = per_call(erfa_matrix, matrix_args)
+    rows.append(("matrix of date, nutation given, vs pfw06+fw2m", ours, theirs))
+    theirs = per_call(lambda jd, dpsi, deps: erfa.pmat06(jd, 0.0), matrix_args)
+    rows.append(("matrix of date, nutation given, vs pmat06", ours, theirs))
+
+    def ours_with_nutation(jd):
+        d = tn.nutation_2000a(jd)
+        return probe.nutation_precession_bias_matrix(jd, d[0] * 0.017453292519943295,
+                                                     d[1] * 0.017453292519943295)
+
+    fresh_jd = [(J2000 + 11.1 + 0.37 * k,) for k in range(n // 4)]
+    ours = per_call(ours_with_nutation, fresh_jd)
+    theirs = per_call(lambda jd: erfa.pnm06a(jd, 0.0), fresh_jd)
+    rows.append(("nutation uncached + matrix of date vs pnm06a", ours, theirs))
+
+    print(f"{'operation':50s} {'tavri us':>10s} {'erfa us':>10s} {'ratio':>8s}")
+    for name, ours, theirs in rows:
+        print(f"{name:50s} {ours:10.3f} {theirs:10.3f} {theirs / ours:8.2f}")
+
+
+if __name__ == "__main__":
+    main()

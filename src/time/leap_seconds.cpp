@@ -1,0 +1,262 @@
+#include "time/leap_seconds.hpp"
+
+#include <locale.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "math/constants.hpp"
+#include "time/calendar.hpp"
+
+namespace tavri::native {
+
+namespace {
+
+constexpr std::string_view kTrimmed = " \t\r\n";
+
+std::mutex g_lsk_mutex;
+NaifLskState g_lsk_state;
+
+// The "C" locale, so that a comma-decimal process locale cannot change how
+// 32.184 is read. Created once and kept for the life of the process.
+locale_t c_locale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return locale;
+}
+
+// std::stod's reading (leading white space, a leading number, the rest
+// ignored) independent of the process locale, with fixed messages.
+double parse_leading_double(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = strtod_l(begin, &end, c_locale());
+    if (end == begin) {
+        throw std::invalid_argument("invalid stod argument");
+    }
+    if (errno == ERANGE) {
+        throw std::out_of_range("stod argument out of range");
+    }
+    return value;
+}
+
+// std::stoi's reading (base 10, leading white space, an optional sign and
+// digits, the rest ignored), with fixed messages.
+int parse_leading_int(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = strtol_l(begin, &end, 10, c_locale());
+    if (end == begin) {
+        throw std::invalid_argument("invalid stoi argument");
+    }
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX) {
+        throw std::out_of_range("stoi argument out of range");
+    }
+    return static_cast<int>(value);
+}
+
+// A constant such as 1.657D-3.
+double parse_fortran_double(std::string_view text) {
+    return parse_leading_double(replace_fortran_exponent(trim_lsk_text(text)));
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The value of "KEY = value": the text after the first '=', or the whole line.
+double key_value(std::string_view line) {
+    const std::size_t eq = line.find('=');
+    return parse_fortran_double(eq == std::string_view::npos ? line : line.substr(eq + 1));
+}
+
+// "DELTET/M = ( m0 m1 )": two numbers between the first '(' and the first ')'
+// after it (to the end of the line without ')'; the whole line without '(').
+void parse_mean_anomaly(std::string_view line, NaifLskState& state) {
+    const std::size_t open = line.find('(');
+    std::string_view inner = open == std::string_view::npos ? line : line.substr(open + 1);
+    const std::size_t close = inner.find(')');
+    if (close != std::string_view::npos) {
+        inner = inner.substr(0, close);
+    }
+    double values[2];
+    for (double& value : values) {
+        const std::size_t start = inner.find_first_not_of(kTrimmed);
+        if (start == std::string_view::npos) {
+            throw std::invalid_argument("invalid stod argument");
+        }
+        inner = inner.substr(start);
+        const std::size_t stop = std::min(inner.find_first_of(kTrimmed), inner.size());
+        value = parse_fortran_double(inner.substr(0, stop));
+        inner = inner.substr(stop);
+    }
+    state.m0 = values[0];
+    state.m1 = values[1];
+}
+
+void add_row(std::string_view text, NaifLskState& state) {
+    if (!trim_lsk_text(text).empty()) {
+        state.delta_at.push_back(parse_delta_at_row(text));
+    }
+}
+
+}  // namespace
+
+std::string trim_lsk_text(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(kTrimmed);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t last = text.find_last_not_of(kTrimmed);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string replace_fortran_exponent(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c == 'D' || c == 'd') {
+            c = 'E';
+        }
+    }
+    return out;
+}
+
+int parse_naif_month(std::string_view month) {
+    static constexpr std::string_view kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    for (int i = 0; i < 12; ++i) {
+        if (month == kMonths[i]) {
+            return i + 1;
+        }
+    }
+    throw std::runtime_error("Unsupported NAIF month token in LSK: " + std::string(month));
+}
+
+double parse_naif_date_token(std::string_view token) {
+    if (token.size() <= 1 || token.front() != '@') {
+        throw std::runtime_error("Invalid NAIF date token in LSK: " + std::string(token));
+    }
+    std::vector<std::string> parts;
+    std::string_view rest = token.substr(1);
+    while (true) {
+        const std::size_t dash = rest.find('-');
+        parts.push_back(trim_lsk_text(rest.substr(0, dash)));
+        if (dash == std::string_view::npos) {
+            break;
+        }
+        rest = rest.substr(dash + 1);
+    }
+    if (parts.size() != 3) {
+        throw std::runtime_error("Unsupported NAIF date token format in LSK: " +
+                                 std::string(token));
+    }
+    const int year = parse_leading_int(parts[0]);
+    const int month = parse_naif_month(parts[1]);
+    const int day = parse_leading_int(parts[2]);
+    return julian_day(year, month, day, 0.0);
+}
+
+DeltaAtRow parse_delta_at_row(std::string_view row) {
+    const std::string trimmed = trim_lsk_text(row);
+    const std::size_t comma = trimmed.find(',');
+    if (comma == std::string::npos) {
+        throw std::runtime_error("Malformed DELTET/DELTA_AT row in LSK: " + trimmed);
+    }
+    DeltaAtRow out;
+    out.tai_minus_utc = parse_leading_double(trim_lsk_text(std::string_view(trimmed).substr(0, comma)));
+    out.jd_utc = parse_naif_date_token(trim_lsk_text(std::string_view(trimmed).substr(comma + 1)));
+    return out;
+}
+
+NaifLskState parse_naif_lsk(const std::string& path) {
+    std::ifstream file(path);
+    if (!file.is_open()) {
+        throw std::runtime_error("Could not open NAIF LSK: " + path);
+    }
+    NaifLskState state;
+    state.path = path;
+    bool in_table = false;
+    std::string raw;
+    while (std::getline(file, raw)) {
+        const std::string line = trim_lsk_text(raw);
+        if (line.empty()) {
+            continue;
+        }
+        const std::string_view view(line);
+        if (in_table) {
+            const std::size_t close = view.find(')');
+            add_row(view.substr(0, close), state);
+            in_table = close == std::string_view::npos;
+        } else if (starts_with(view, "DELTET/DELTA_T_A")) {
+            state.delta_t_a = key_value(view);
+        } else if (starts_with(view, "DELTET/K")) {
+            state.k = key_value(view);
+        } else if (starts_with(view, "DELTET/EB")) {
+            state.eb = key_value(view);
+        } else if (starts_with(view, "DELTET/M")) {
+            parse_mean_anomaly(view, state);
+        } else if (starts_with(view, "DELTET/DELTA_AT")) {
+            const std::size_t open = view.find('(');
+            in_table = true;
+            if (open != std::string_view::npos) {
+                const std::string_view rest = view.substr(open + 1);
+                const std::size_t close = rest.find(')');
+                add_row(rest.substr(0, close), state);
+                in_table = close == std::string_view::npos;
+            }
+        }
+    }
+    if (state.delta_at.empty()) {
+        throw std::runtime_error("NAIF LSK did not provide any DELTET/DELTA_AT entries: " + path);
+    }
+    state.loaded = true;
+    return state;
+}
+
+void load_naif_lsk(const std::string& path) {
+    NaifLskState parsed = parse_naif_lsk(path);
+    const std::lock_guard<std::mutex> lock(g_lsk_mutex);
+    g_lsk_state = std::move(parsed);
+}
+
+double jd_utc_to_et_seconds_past_j2000(double jd_utc) {
+    const std::lock_guard<std::mutex> lock(g_lsk_mutex);
+    const NaifLskState& s = g_lsk_state;
+    if (!s.loaded) {
+        throw std::runtime_error("Native NAIF LSK is not loaded");
+    }
+    if (jd_utc < s.delta_at.front().jd_utc) {
+        throw std::runtime_error(
+            "Native NAIF LSK time admission does not support pre-1972 UTC epochs");
+    }
+    double delta_at = s.delta_at.front().tai_minus_utc;
+    for (const DeltaAtRow& row : s.delta_at) {
+        if (!(row.jd_utc <= jd_utc)) {
+            break;
+        }
+        delta_at = row.tai_minus_utc;
+    }
+    const double utc_seconds = (jd_utc - kJ2000Jd) * kSecondsPerDay;
+    // TDB - TT = K sin(E), E = M + EB sin M, M = M0 + M1 ET: six fixed-point
+    // passes from ET = TT.
+    double et = s.delta_t_a + utc_seconds + delta_at;
+    for (int pass = 0; pass < 6; ++pass) {
+        const double m = s.m1 * et + s.m0;
+        const double e = m + s.eb * std::sin(m);
+        et = s.k * std::sin(e) + (s.delta_t_a + delta_at) + utc_seconds;
+    }
+    return et;
+}
+
+}  // namespace tavri::native

@@ -1,0 +1,67 @@
+// UTC to ephemeris time through a NAIF leap-seconds kernel (LSK).
+//
+// The parsed kernel is one process-wide state under one mutex: a load parses
+// the whole file first and swaps the new state in only when it succeeded, so a
+// failed load keeps the kernel loaded before it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavri::native {
+
+// One row of the DELTET/DELTA_AT table.
+struct DeltaAtRow {
+    double jd_utc = 0.0;          // Julian date UTC of the row's date at 0 h
+    double tai_minus_utc = 0.0;   // seconds
+};
+
+// The constants and the TAI - UTC table of one kernel. The defaults are those
+// of naif0012.tls and stand for a key that a kernel lacks.
+struct NaifLskState {
+    double delta_t_a = 32.184;    // TT - TAI, seconds
+    double k = 0.001657;          // amplitude of the periodic TDB - TT term, seconds
+    double eb = 0.01671;          // eccentricity of the Earth-Moon barycentre orbit
+    double m0 = 6.239996;         // mean anomaly at J2000, radians
+    double m1 = 1.99096871e-7;    // mean anomaly rate, radians per second
+    std::vector<DeltaAtRow> delta_at;  // file order
+    bool loaded = false;
+    std::string path;
+};
+
+// The text with space, tab, carriage return and line feed removed at both ends.
+std::string trim_lsk_text(std::string_view text);
+
+// The text with every 'D' and 'd' turned into 'E' (Fortran exponents).
+std::string replace_fortran_exponent(std::string_view text);
+
+// 1 to 12 for "JAN" to "DEC" (exact, upper case); otherwise std::runtime_error
+// "Unsupported NAIF month token in LSK: " followed by the text.
+int parse_naif_month(std::string_view month);
+
+// Julian date UTC at 0 h of a token such as "@1972-JAN-1".
+double parse_naif_date_token(std::string_view token);
+
+// One table row "value, @date".
+DeltaAtRow parse_delta_at_row(std::string_view row);
+
+// Parses the kernel at path into a new state, marked loaded. Throws
+// std::runtime_error "Could not open NAIF LSK: <path>", "NAIF LSK did not
+// provide any DELTET/DELTA_AT entries: <path>", the row and date-token
+// messages of the helpers above, and for a number that cannot be read
+// std::invalid_argument "invalid stod argument" / "invalid stoi argument" or
+// std::out_of_range "stod argument out of range" / "stoi argument out of range".
+NaifLskState parse_naif_lsk(const std::string& path);
+
+// Parses the kernel at path and makes it the process-wide state.
+void load_naif_lsk(const std::string& path);
+
+// TDB seconds past J2000 of a Julian date UTC, by the loaded kernel's model.
+// Throws std::runtime_error "Native NAIF LSK is not loaded" before the first
+// load and "Native NAIF LSK time admission does not support pre-1972 UTC
+// epochs" for a date before the table's first row.
+double jd_utc_to_et_seconds_past_j2000(double jd_utc);
+
+}  // namespace tavri::native

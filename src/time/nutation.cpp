@@ -1,0 +1,254 @@
+#include "time/nutation.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "math/constants.hpp"
+
+namespace tavri::native {
+
+namespace {
+
+constexpr double kArcsecondsToRadians = 4.84813681109536e-6;
+constexpr double kMicroarcsecondsToRadians = 4.84813681109536e-12;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kDaysPerJulianCentury = 36525.0;
+
+// The distinct argument combinations of a series. Rows of the two tables (and
+// the t^0 and t^1 rows of one table) repeat the same multipliers; each
+// combination's sine and cosine is computed once per evaluation. Only the
+// non-zero multipliers are kept, in ascending argument order: adding the exact
+// zero of a zero multiplier never changes the running sum of finite values.
+struct ArgumentCombination {
+    std::uint32_t count = 0;
+    std::array<std::uint8_t, kNutationArgumentCount> index{};
+    std::array<double, kNutationArgumentCount> multiplier{};
+};
+
+struct NutationSeries {
+    std::vector<NutationTerm> longitude_terms;
+    std::vector<NutationTerm> obliquity_terms;
+    std::uint64_t longitude_j0_count = 0;
+    std::uint64_t obliquity_j0_count = 0;
+    // The generation this series was published under; it travels with the
+    // series so that a reader always gets a consistent (series, generation) pair.
+    std::uint64_t generation = 0;
+    std::vector<ArgumentCombination> combinations;
+    std::vector<std::uint32_t> longitude_combination;  // per longitude row
+    std::vector<std::uint32_t> obliquity_combination;  // per obliquity row
+};
+
+std::atomic<std::shared_ptr<const NutationSeries>> g_series;
+// 0 at load, incremented after each successful registration. The per-thread
+// cache compares against it without touching the series pointer.
+std::atomic<std::uint64_t> g_generation{0};
+// Serialises registrations, so that publication and increment stay paired.
+std::mutex g_registration_mutex;
+
+constexpr std::size_t kThreadCacheSize = 8;
+
+// Zero-initialised: generation 0 belongs to no series, so every entry starts empty.
+struct NutationThreadCacheEntry {
+    double jd_tt;
+    std::uint64_t generation;
+    double dpsi;
+    double deps;
+};
+
+struct NutationThreadCache {
+    std::size_t cursor;
+    NutationThreadCacheEntry entries[kThreadCacheSize];
+};
+
+thread_local NutationThreadCache t_cache{};
+// Sine and cosine of each argument combination, interleaved; grows to the
+// largest series this thread evaluated.
+thread_local std::vector<double> t_sin_cos;
+
+void validate_table(const std::vector<NutationTerm>& terms, std::uint64_t j0_count,
+                    const std::string& name) {
+    if (terms.empty()) {
+        throw std::invalid_argument(name + " nutation table is empty");
+    }
+    if (j0_count > terms.size()) {
+        throw std::invalid_argument(name + " j=0 count exceeds table size");
+    }
+    for (const NutationTerm& term : terms) {
+        if (term.argument_count == 0 || term.argument_count > kNutationArgumentCount) {
+            throw std::invalid_argument(name + " term has invalid argument count");
+        }
+    }
+}
+
+std::vector<std::uint32_t> index_combinations(
+    const std::vector<NutationTerm>& terms,
+    std::map<std::array<std::int32_t, kNutationArgumentCount>, std::uint32_t>& seen,
+    std::vector<ArgumentCombination>& combinations) {
+    std::vector<std::uint32_t> row_combination;
+    row_combination.reserve(terms.size());
+    for (const NutationTerm& term : terms) {
+        auto [it, inserted] =
+            seen.try_emplace(term.multipliers, static_cast<std::uint32_t>(combinations.size()));
+        if (inserted) {
+            ArgumentCombination combination;
+            for (std::size_t j = 0; j < term.argument_count; ++j) {
+                if (term.multipliers[j] != 0) {
+                    combination.index[combination.count] = static_cast<std::uint8_t>(j);
+                    combination.multiplier[combination.count] =
+                        static_cast<double>(term.multipliers[j]);
+                    ++combination.count;
+                }
+            }
+            combinations.push_back(combination);
+        }
+        row_combination.push_back(it->second);
+    }
+    return row_combination;
+}
+
+// Planetary longitudes and p_A reduced to [0, 2 pi).
+double reduce_two_pi(double x) {
+    double r = std::fmod(x, kTwoPi);
+    if (r < 0.0) {
+        r += kTwoPi;
+    }
+    return r;
+}
+
+// The 14 fundamental arguments (IERS Conventions 2003), radians; t in Julian
+// centuries TT since J2000. The luni-solar arguments are left unreduced.
+std::array<double, kNutationArgumentCount> fundamental_arguments(double t) {
+    std::array<double, kNutationArgumentCount> f{};
+    f[0] = (485868.249036 +
+            t * (1717915923.2178 + t * (31.8792 + t * (0.051635 + t * (-0.0002447))))) *
+           kArcsecondsToRadians;
+    f[1] = (1287104.793048 +
+            t * (129596581.0481 + t * (-0.5532 + t * (0.000136 + t * (-0.00001149))))) *
+           kArcsecondsToRadians;
+    f[2] = (335779.526232 +
+            t * (1739527262.8478 + t * (-12.7512 + t * (-0.001037 + t * 0.00000417)))) *
+           kArcsecondsToRadians;
+    f[3] = (1072260.703692 +
+            t * (1602961601.209 + t * (-6.3706 + t * (0.006593 + t * (-0.00003169))))) *
+           kArcsecondsToRadians;
+    f[4] = (450160.398036 +
+            t * (-6962890.5431 + t * (7.4722 + t * (0.007702 + t * (-0.00005939))))) *
+           kArcsecondsToRadians;
+    f[5] = reduce_two_pi(4.402608842 + 2608.7903141574 * t);
+    f[6] = reduce_two_pi(3.176146697 + 1021.3285546211 * t);
+    f[7] = reduce_two_pi(1.753470314 + 628.3075849991 * t);
+    f[8] = reduce_two_pi(6.203480913 + 334.06124267 * t);
+    f[9] = reduce_two_pi(0.599546497 + 52.9690962641 * t);
+    f[10] = reduce_two_pi(0.874016757 + 21.329910496 * t);
+    f[11] = reduce_two_pi(5.481293872 + 7.4781598567 * t);
+    f[12] = reduce_two_pi(5.311886287 + 3.8133035638 * t);
+    f[13] = reduce_two_pi((0.02438175 + 0.00000538691 * t) * t);
+    return f;
+}
+
+// Sum over one table in row order: cos_coefficient cos(arg) + sin_coefficient
+// sin(arg), times t from row j0_count on. Microarcseconds.
+double sum_table(const std::vector<NutationTerm>& terms,
+                 const std::vector<std::uint32_t>& row_combination, std::uint64_t j0_count,
+                 const double* sin_cos, double t) {
+    double sum = 0.0;
+    const std::size_t n = terms.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const NutationTerm& term = terms[i];
+        const double* sc = sin_cos + 2 * static_cast<std::size_t>(row_combination[i]);
+        double value = term.cos_coefficient * sc[1] + term.sin_coefficient * sc[0];
+        if (i >= j0_count) {
+            value *= t;
+        }
+        sum += value;
+    }
+    return sum;
+}
+
+NutationAngles evaluate_series(const NutationSeries& series, double jd_tt) {
+    const double t = (jd_tt - kJ2000Jd) / kDaysPerJulianCentury;
+    const std::array<double, kNutationArgumentCount> f = fundamental_arguments(t);
+
+    const std::size_t combination_count = series.combinations.size();
+    if (t_sin_cos.size() < 2 * combination_count) {
+        t_sin_cos.resize(2 * combination_count);
+    }
+    double* sin_cos = t_sin_cos.data();
+    for (std::size_t k = 0; k < combination_count; ++k) {
+        const ArgumentCombination& c = series.combinations[k];
+        double argument = 0.0;
+        for (std::uint32_t j = 0; j < c.count; ++j) {
+            argument += c.multiplier[j] * f[c.index[j]];
+        }
+        sin_cos[2 * k] = std::sin(argument);
+        sin_cos[2 * k + 1] = std::cos(argument);
+    }
+
+    NutationAngles angles;
+    angles.dpsi = sum_table(series.longitude_terms, series.longitude_combination,
+                            series.longitude_j0_count, sin_cos, t) *
+                  kMicroarcsecondsToRadians;
+    angles.deps = sum_table(series.obliquity_terms, series.obliquity_combination,
+                            series.obliquity_j0_count, sin_cos, t) *
+                  kMicroarcsecondsToRadians;
+    return angles;
+}
+
+}  // namespace
+
+void set_nutation_2000a_tables(std::vector<NutationTerm> ls_terms,
+                               std::vector<NutationTerm> pl_terms,
+                               std::uint64_t ls_j0_count, std::uint64_t pl_j0_count) {
+    validate_table(ls_terms, ls_j0_count, "longitude");
+    validate_table(pl_terms, pl_j0_count, "obliquity");
+
+    auto series = std::make_shared<NutationSeries>();
+    std::map<std::array<std::int32_t, kNutationArgumentCount>, std::uint32_t> seen;
+    series->longitude_combination = index_combinations(ls_terms, seen, series->combinations);
+    series->obliquity_combination = index_combinations(pl_terms, seen, series->combinations);
+    series->longitude_terms = std::move(ls_terms);
+    series->obliquity_terms = std::move(pl_terms);
+    series->longitude_j0_count = ls_j0_count;
+    series->obliquity_j0_count = pl_j0_count;
+
+    const std::lock_guard<std::mutex> lock(g_registration_mutex);
+    const std::uint64_t generation = g_generation.load(std::memory_order_relaxed) + 1;
+    series->generation = generation;
+    g_series.store(std::shared_ptr<const NutationSeries>(std::move(series)));
+    g_generation.store(generation, std::memory_order_release);
+}
+
+NutationAngles nutation_2000r06(double jd_tt) {
+    // A hit needs no reference to the series: an entry of the current
+    // generation was computed by the current series.
+    const std::uint64_t current = g_generation.load(std::memory_order_acquire);
+    NutationThreadCache& cache = t_cache;
+    if (current != 0) {
+        for (const NutationThreadCacheEntry& entry : cache.entries) {
+            if (entry.jd_tt == jd_tt && entry.generation == current) {
+                return {entry.dpsi, entry.deps};
+            }
+        }
+    }
+
+    const std::shared_ptr<const NutationSeries> series = g_series.load();
+    if (!series) {
+        throw std::runtime_error("Native IERS 2000_R06 nutation tables are not registered");
+    }
+    const NutationAngles angles = evaluate_series(*series, jd_tt);
+    cache.entries[cache.cursor] = {jd_tt, series->generation, angles.dpsi, angles.deps};
+    cache.cursor = (cache.cursor + 1) % kThreadCacheSize;
+    return angles;
+}
+
+bool nutation_2000r06_series_ready() {
+    return g_generation.load(std::memory_order_acquire) != 0;
+}
+
+}  // namespace tavri::native

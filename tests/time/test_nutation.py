@@ -1,0 +1,220 @@
+"""Nutation: registration of the series, evaluation against ERFA nut06a, the
+per-thread cache across re-registrations, and the epoch cache."""
+
+import math
+import subprocess
+import sys
+import threading
+
+import erfa
+import numpy as np
+import pytest
+
+UAS = 4.84813681109536e-12  # radians per microarcsecond
+RAD_TO_DEG = 57.29577951308232
+J2000 = 2451545.0
+
+# erfa.fa*03 give the IERS 2003 fundamental arguments in multiplier order.
+FUNDAMENTAL_ARGUMENTS = [
+    erfa.fal03, erfa.falp03, erfa.faf03, erfa.fad03, erfa.faom03,
+    erfa.fame03, erfa.fave03, erfa.fae03, erfa.fama03, erfa.faju03,
+    erfa.fasa03, erfa.faur03, erfa.fane03, erfa.fapa03,
+]
+
+
+def row(sin_coefficient, cos_coefficient, argument, multipliers=14):
+    """A row with multiplier 1 on one argument and `multipliers` multipliers."""
+    m = [0] * multipliers
+    m[argument] = 1
+    return [sin_coefficient, cos_coefficient] + m
+
+
+def single_term_tables(argument, multipliers=14, j0=1):
+    """1 uas on sin(F) in longitude and 1 uas on cos(F) in obliquity."""
+    return ([row(1.0, 0.0, argument, multipliers)], [row(0.0, 1.0, argument, multipliers)],
+            j0, j0)
+
+
+def test_unregistered_state_in_a_fresh_interpreter():
+    code = (
+        "import _tavri_native as tn\n"
+        "assert tn.nutation_2000r06_series_ready() is False\n"
+        "try:\n"
+        "    tn.nutation_2000a(2451545.0)\n"
+        "except RuntimeError as e:\n"
+        "    assert str(e) == 'Native IERS 2000_R06 nutation tables are not registered', e\n"
+        "else:\n"
+        "    raise AssertionError('no error')\n"
+        "assert tn.NutationEpochCache().size() == 0\n"
+        "tn.set_nutation_2000a_tables([[1.0, 0.0, 1]], [[0.0, 1.0, 1]], 1, 1)\n"
+        "assert tn.nutation_2000r06_series_ready() is True\n"
+    )
+    subprocess.run([sys.executable, "-c", code], check=True)
+
+
+def test_iers_tables_agree_with_erfa_nut06a(tn, iers_series):
+    # The IERS 2010 tables carry the IAU 2006 adjustments that eraNut06a
+    # applies to IAU 2000A, rounded to 0.1 uas per coefficient, and use the
+    # IERS 2003 planetary arguments where eraNut00a keeps the MHB2000 ones.
+    # Measured over 1900-2100: 5.6 uas in longitude, 1.05 uas in obliquity.
+    ls_terms, pl_terms, ls_j0, pl_j0 = iers_series
+    assert (len(ls_terms), ls_j0, len(pl_terms), pl_j0) == (1358, 1320, 1056, 1037)
+    jd = np.linspace(2415020.5, 2488069.5, 4001)
+    ours = np.radians(np.array([tn.nutation_2000a(float(d)) for d in jd]))
+    dpsi, deps = erfa.nut06a(jd, 0.0)
+    assert np.abs(ours[:, 0] - dpsi).max() < 6.5 * UAS
+    assert np.abs(ours[:, 1] - deps).max() < 1.5 * UAS
+    # The dominant 18.6-year terms, as a check on the column order of 5.3b:
+    # at J2000 dpsi is -13.93" and deps -5.77".
+    at_j2000 = tn.nutation_2000a(J2000)
+    assert at_j2000[0] * 3600 == pytest.approx(-13.9319, abs=1e-3)
+    assert at_j2000[1] * 3600 == pytest.approx(-5.7694, abs=1e-3)
+
+
+@pytest.mark.parametrize("argument", range(14))
+def test_each_fundamental_argument_against_erfa(tn, iers_series, argument):
+    # Short rows (only up to the argument used) are padded with zeros.
+    tn.set_nutation_2000a_tables(*single_term_tables(argument, multipliers=argument + 1))
+    for jd in (2415020.5, J2000 - 0.5, 2460676.5, 2488069.5, J2000 + 36525 * 30):
+        t = (jd - J2000) / 36525
+        f = FUNDAMENTAL_ARGUMENTS[argument](t)
+        dpsi, deps = tn.nutation_2000a(jd)
+        # The luni-solar arguments are not reduced here (up to 1e5 rad at 30
+        # centuries) while ERFA reduces them in arcseconds: 1e-10 in sin and cos.
+        assert dpsi / RAD_TO_DEG / UAS == pytest.approx(math.sin(f), abs=1e-10)
+        assert deps / RAD_TO_DEG / UAS == pytest.approx(math.cos(f), abs=1e-10)
+
+
+def test_rows_of_order_t(tn, iers_series):
+    # With a j=0 count of 0 every row is multiplied by t.
+    tn.set_nutation_2000a_tables(*single_term_tables(4, j0=0))
+    assert tn.nutation_2000a(J2000) == (0.0, 0.0)
+    for jd in (2433282.5, 2469807.5):
+        t = (jd - J2000) / 36525
+        f = erfa.faom03(t)
+        dpsi, deps = tn.nutation_2000a(jd)
+        assert dpsi / RAD_TO_DEG / UAS == pytest.approx(t * math.sin(f), abs=1e-10)
+        assert deps / RAD_TO_DEG / UAS == pytest.approx(t * math.cos(f), abs=1e-10)
+    # p_A is exactly 0 at J2000: sin 0 and cos 0.
+    tn.set_nutation_2000a_tables(*single_term_tables(13))
+    assert tn.nutation_2000a(J2000) == (0.0, UAS * RAD_TO_DEG)
+
+
+def test_mixed_orders_in_one_table(tn, iers_series):
+    # Row 0 is of order t^0, row 1 of order t^1; the same argument twice.
+    ls = [[2.0, 3.0, 0, 0, 0, 0, 1], [5.0, 7.0, 0, 0, 0, 0, 1]]
+    pl = [[0.0, 11.0, 0, 0, 0, 0, 1]]
+    tn.set_nutation_2000a_tables(ls, pl, 1, 1)
+    jd = 2455197.5
+    t = (jd - J2000) / 36525
+    om = erfa.faom03(t)
+    expected = 3.0 * math.cos(om) + 2.0 * math.sin(om) + t * (7.0 * math.cos(om) + 5.0 * math.sin(om))
+    dpsi, deps = tn.nutation_2000a(jd)
+    assert dpsi / RAD_TO_DEG / UAS == pytest.approx(expected, abs=1e-9)
+    assert deps / RAD_TO_DEG / UAS == pytest.approx(11.0 * math.cos(om), abs=1e-9)
+
+
+class FailingSequence:
+    """A sequence whose item access raises a Python error."""
+
+    def __len__(self):
+        return 1
+
+    def __getitem__(self, index):
+        raise KeyError("item access failed")
+
+
+GOOD = [[1.0, 0.0, 0, 0, 0, 0, 1]]
+
+
+@pytest.mark.parametrize("args, exception, message", [
+    (([[1.0, 2.0]], GOOD, 1, 1), RuntimeError,
+     "Nutation term rows must contain at least 3 entries"),
+    (([[1.0, 2.0] + [0] * 15], GOOD, 1, 1), RuntimeError,
+     "Nutation term rows exceed the supported 14 arguments"),
+    (([[1.0, 2.0, 0, 1.0]], GOOD, 1, 1), RuntimeError, "Unable to cast"),
+    (([[1.0, 2.0, 2 ** 31]], GOOD, 1, 1), RuntimeError, "Unable to cast"),
+    (([["a", 2.0, 1]], GOOD, 1, 1), RuntimeError, "Unable to cast"),
+    (([], GOOD, 0, 1), ValueError, "longitude nutation table is empty"),
+    ((GOOD, [], 1, 0), ValueError, "obliquity nutation table is empty"),
+    ((GOOD, GOOD, 2, 1), ValueError, "longitude j=0 count exceeds table size"),
+    ((GOOD, GOOD, 1, 2), ValueError, "obliquity j=0 count exceeds table size"),
+    # All rows are converted before any table is validated.
+    (([], [[1.0]], 0, 0), RuntimeError, "Nutation term rows must contain at least 3 entries"),
+    # Python errors from len() and item access pass unchanged.
+    (([5], GOOD, 1, 1), TypeError, "object of type 'int' has no len()"),
+    ((FailingSequence(), GOOD, 1, 1), KeyError, "'item access failed'"),
+    ((GOOD, GOOD, -1, 1), TypeError, ""),
+    ((GOOD, GOOD, 1.0, 1), TypeError, ""),
+    ((5, GOOD, 1, 1), TypeError, ""),
+])
+def test_registration_errors_leave_the_series_in_force(tn, iers_series, args, exception, message):
+    before = tn.nutation_2000a(2451000.5)
+    with pytest.raises(exception) as info:
+        tn.set_nutation_2000a_tables(*args)
+    assert str(info.value).startswith(message)
+    assert tn.nutation_2000r06_series_ready()
+    # The series and its generation are unchanged: a fresh epoch still
+    # evaluates the IERS series and the cached epoch answers as before.
+    assert tn.nutation_2000a(2451000.5) == before
+    assert tn.nutation_2000a(2451001.5) == pytest.approx(
+        tuple(np.degrees(erfa.nut06a(2451001.5, 0.0))), abs=1e-5 / 3600)  # 10 uas: the agreement with ERFA
+
+
+def test_j0_count_equal_to_row_count_is_accepted(tn, iers_series):
+    tn.set_nutation_2000a_tables(GOOD * 3, GOOD, 3, 1)
+    assert tn.nutation_2000a(2451545.25)[0] != 0.0
+
+
+def test_reregistration_reaches_every_thread_cache(tn, iers_series):
+    # Threads that cached an epoch under one series get the new series' value
+    # at that epoch once a registration has returned, also while registrations
+    # race with their evaluations.
+    series_a = single_term_tables(4)
+    series_b = ([row(3.0, 0.0, 4)], [row(0.0, 3.0, 4)], 1, 1)
+    epochs = [2451545.0 + 17.25 * k for k in range(8)]
+    tn.set_nutation_2000a_tables(*series_a)
+    a_values = [tn.nutation_2000a(jd) for jd in epochs]
+
+    stop = threading.Event()
+    registered_b = threading.Event()
+    failures = []
+
+    def worker():
+        while not stop.is_set():
+            for jd in epochs:
+                tn.nutation_2000a(jd)
+        registered_b.wait()
+        for jd, a in zip(epochs, a_values):
+            value = tn.nutation_2000a(jd)
+            if value != pytest.approx((3 * a[0], 3 * a[1]), rel=1e-15):
+                failures.append((jd, value))
+
+    threads = [threading.Thread(target=worker) for _ in range(4)]
+    for thread in threads:
+        thread.start()
+    for k in range(200):
+        tn.set_nutation_2000a_tables(*(series_b if k % 2 else series_a))  # b last
+    stop.set()
+    registered_b.set()
+    for thread in threads:
+        thread.join()
+    assert failures == []
+    # The main thread's own cache as well.
+    for jd, a in zip(epochs, a_values):
+        assert tn.nutation_2000a(jd) == pytest.approx((3 * a[0], 3 * a[1]), rel=1e-15)
+
+
+def test_non_finite_epochs(tn, iers_series):
+    assert all(math.isnan(x) for x in tn.nutation_2000a(math.nan))
+    assert all(math.isnan(x) for x in tn.nutation_2000a(math.inf))
+    # A NaN epoch is never found in the cache, so nothing stale comes back.
+    assert all(math.isnan(x) for x in tn.nutation_2000a(math.nan))
+
+
+def test_epoch_cache_object(tn):
+    cache = tn.NutationEpochCache()
+    assert cache.size() == 0
+    assert tn.NutationEpochCache().size() == 0
+    with pytest.raises(TypeError):
+        tn.NutationEpochCache(1)
