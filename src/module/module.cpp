@@ -16,6 +16,7 @@ namespace tn = tavri::native;
 
 PYBIND11_MODULE(_tavri_native, m) {
     // 1 _quorvel_chebyshev_enclosure
+    tn::register_chebyshev_enclosure(m);  // 1
     // 2 __doc__
     m.attr("__doc__") = "Tavri Native Backend Vorlin";
     // 3 IEvaluator
@@ -67,6 +68,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     tn::register_nutation_tables(m);  // 44-45
     // 45 nutation_2000a
     // 46 _runtime_avx2_available
+    tn::register_avx2_probe(m);  // 46
     // 47 nutation_2000r06_series_ready
     tn::register_nutation_cache(m);  // 47-48
     // 48 NutationEpochCache
@@ -96,13 +98,16 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 71 compute_placidian_pair_arcs
     // 72 compute_placidian_arcs_matrix
     // 73 horner
+    tn::register_horner_lagrange(m);  // 73-74
     // 74 lagrange_interpolate
     // 75 spk_chebyshev_record
+    tn::register_chebyshev_records(m);  // 75-79
     // 76 spk_chebyshev_record_with_derivative
     // 77 spk_chebyshev_series_record
     // 78 spk_chebyshev_series_record_with_derivative
     // 79 spk_chebyshev_series_bulk_evaluate
     // 80 spk_type13_record
+    tn::register_type13_record(m);  // 80
     // 81 read_daf_catalog
     // 82 open_spk_kernel
     // 83 open_pck_kernel

@@ -1,0 +1,121 @@
+"""Chebyshev record evaluation: the native three-component kernels, AVX2
+against scalar, in ns per record evaluation (a timing driver built from the
+module's sources with the module's flags), and spk_chebyshev_series_bulk_evaluate
+on 10^5 requests against numpy.polynomial.chebyshev.chebval over the same
+records. Prints one table; ratio = peer time / this module's time (above 1:
+this module is ahead). Timings here are noisy: compare ratios within one run."""
+
+import pathlib
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+from numpy.polynomial import chebyshev as npcheb
+
+import _tavri_native as tn
+
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+FLAGS = ["-std=c++20", "-O2", "-ffp-contract=off", "-fno-fast-math", "-Wall", "-Wextra"]
+
+
+def kernel_timings():
+    compiler = shutil.which("g++") or shutil.which("c++")
+    if compiler is None:
+        print("no C++ compiler: native kernel timings skipped", file=sys.stderr)
+        return {}
+    with tempfile.TemporaryDirectory() as tmp:
+        exe = pathlib.Path(tmp) / "chebyshev_kernel_timing"
+        subprocess.run([compiler, *FLAGS, "-I", str(ROOT / "src"),
+                        str(ROOT / "bench/chebyshev_kernel_timing.cpp"),
+                        str(ROOT / "src/numerics/chebyshev.cpp"), "-o", str(exe)], check=True)
+        out = subprocess.run([str(exe)], check=True, capture_output=True, text=True).stdout
+    timings = {}
+    for line in out.splitlines():
+        n, name, ns = line.split()
+        timings[(int(n), name)] = float(ns)
+    return timings
+
+
+def median_seconds(fn, repeats=7):
+    runs = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        fn()
+        runs.append(time.perf_counter() - start)
+    return statistics.median(runs)
+
+
+def bulk_rows():
+    rng = np.random.default_rng(3)
+    records, components, n, requests = 1000, 3, 13, 100_000
+    series = rng.uniform(-1, 1, (records, components, n)) * 1e8      # highest degree first
+    indices = rng.integers(0, records, requests)
+    s_values = rng.uniform(-1, 1, requests)
+    scales = rng.uniform(0.5, 2.0, requests)
+    series_list, index_list = series.tolist(), indices.tolist()
+    s_list, scale_list = s_values.tolist(), scales.tolist()
+    c0_first = series[:, :, ::-1].copy()
+
+    def numpy_arrays(need_rates):
+        c = np.moveaxis(c0_first[indices], 2, 0)                      # n x requests x comps
+        x = s_values[:, None]
+        values = npcheb.chebval(x, c, tensor=False)
+        if need_rates:
+            return values, npcheb.chebval(x, npcheb.chebder(c), tensor=False) * scales[:, None]
+        return values, None
+
+    def numpy_lists(need_rates):
+        # the same interface as the module function: Python lists in and out
+        cube = np.asarray(series_list)[np.asarray(index_list)][:, :, ::-1]
+        c = np.moveaxis(cube, 2, 0)
+        x = np.asarray(s_list)[:, None]
+        values = npcheb.chebval(x, c, tensor=False).tolist()
+        if need_rates:
+            d = npcheb.chebval(x, npcheb.chebder(c), tensor=False) * np.asarray(scale_list)[:, None]
+            return values, d.tolist()
+        return values, None
+
+    rows = []
+    for need_rates in (False, True):
+        ours = median_seconds(lambda: tn.spk_chebyshev_series_bulk_evaluate(
+            series_list, index_list, s_list, scale_list, need_rates))
+        peer_arrays = median_seconds(lambda: numpy_arrays(need_rates))
+        peer_lists = median_seconds(lambda: numpy_lists(need_rates))
+        what = "values and rates" if need_rates else "values"
+        rows.append((f"bulk 1e5 requests, 3 x 13, {what}, vs chebval on arrays",
+                     ours * 1e3, peer_arrays * 1e3, "ms"))
+        rows.append((f"bulk 1e5 requests, 3 x 13, {what}, vs chebval lists in/out",
+                     ours * 1e3, peer_lists * 1e3, "ms"))
+    return rows
+
+
+def main():
+    timings = kernel_timings()
+    rows = []
+    for n in range(11, 16):
+        if (n, "avx2_values") not in timings:
+            break
+        rows.append((f"3-component record, n={n}, values: AVX2 vs scalar",
+                     timings[(n, "avx2_values")], timings[(n, "scalar_values")], "ns"))
+        rows.append((f"3-component record, n={n}, values+derivatives: AVX2 vs scalar",
+                     timings[(n, "avx2_values_derivatives")],
+                     timings[(n, "scalar_values_derivatives")], "ns"))
+        rows.append((f"3-component record, n={n}, values+derivatives: dispatching kernel vs scalar",
+                     timings[(n, "dispatch_values_derivatives")],
+                     timings[(n, "scalar_values_derivatives")], "ns"))
+    rows += bulk_rows()
+
+    width = max(len(r[0]) for r in rows)
+    print(f"{'work':<{width}}  {'this module':>12}  {'peer':>12}  {'ratio':>6}")
+    for what, ours, peer, unit in rows:
+        print(f"{what:<{width}}  {ours:>9.3f} {unit:<2}  {peer:>9.3f} {unit:<2}  {peer / ours:>6.2f}")
+    if (0, "processor_test") in timings:
+        print(f"(one fresh processor test, CPUID + XGETBV: {timings[(0, 'processor_test')]:.1f} ns)")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,64 @@
+// A small validated arithmetic: closed intervals of doubles rounded outwards,
+// and first-order centred differentials over them, which enclose a quantity
+// over the range of an underlying variable, its derivative with respect to
+// that variable, and its value at the centre of the range. It encloses a
+// Chebyshev series and its derivative when the argument is such a
+// differential. Every violated invariant throws std::invalid_argument.
+#pragma once
+
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace tavri::native {
+
+// A closed interval [lo, hi]; both bounds finite and lo <= hi, else
+// "finite ordered interval required".
+struct Interval {
+    double lo;
+    double hi;
+    Interval(double lo_, double hi_);
+};
+
+// value encloses the quantity over the whole range, derivative its derivative
+// with respect to the underlying variable, center the quantity at the centre
+// of the range; radius is the half-width of that range (finite, >= 0, else
+// "finite nonnegative radius required"). When radius != 0 and centered, value
+// is narrowed to its intersection with center + derivative * [-radius, radius]
+// ("inconsistent_centered_differential" when they do not meet).
+struct CenteredDifferential {
+    Interval value;
+    Interval derivative;
+    Interval center;
+    double radius;
+    bool centered;
+    CenteredDifferential(Interval value_, Interval derivative_, Interval center_, double radius_,
+                         bool centered_);
+};
+
+Interval interval_add(const Interval& a, const Interval& b);
+Interval interval_mul(const Interval& a, const Interval& b);
+Interval interval_widen(const Interval& a, double r);
+
+CenteredDifferential centered_constant(double v);
+CenteredDifferential centered_add(const CenteredDifferential& a, const CenteredDifferential& b);
+CenteredDifferential centered_sub(const CenteredDifferential& a, const CenteredDifferential& b);
+CenteredDifferential centered_mul(const CenteredDifferential& a, const CenteredDifferential& b);
+CenteredDifferential centered_hull(const CenteredDifferential& a, const CenteredDifferential& b);
+// Widens value and center by the rounding slack of value's magnitude: half an
+// ulp-sized 2^(e - 53) for magnitude f 2^e, at least the smallest subnormal.
+CenteredDifferential centered_with_rounding_slack(const Interval& value, const Interval& derivative,
+                                                  const Interval& center, double radius,
+                                                  bool centered);
+
+// The Python form: [value.lo, value.hi, derivative.lo, derivative.hi,
+// center.lo, center.hi, radius] and the centered flag.
+using CenteredDifferentialForm = std::pair<std::array<double, 7>, bool>;
+
+// Encloses f(x) and f'(x) = df/dx of sum c_k T_k(x), coefficients c_0 first,
+// for the argument x in its Python form. Checks first that the thread rounds
+// to nearest and keeps gradual underflow.
+std::pair<CenteredDifferentialForm, CenteredDifferentialForm> quorvel_chebyshev_enclosure(
+    const std::vector<double>& coefficients, const std::array<double, 7>& argument, bool centered);
+
+}  // namespace tavri::native

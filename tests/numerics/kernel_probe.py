@@ -1,0 +1,72 @@
+"""Builds and drives kernel_probe.cpp, the test driver of the native kernels
+that no Python function reaches (ascending Chebyshev kernels, the AVX2 entry
+points, compensated_dot) and of the interval enclosure in floating-point
+environments that Python cannot set. The probe is compiled from the module's own sources
+with the module's floating-point flags."""
+
+import pathlib
+import shutil
+import subprocess
+
+import pytest
+
+HERE = pathlib.Path(__file__).resolve().parent
+ROOT = HERE.parents[1]
+# The module's floating-point contract (CMakeLists.txt): no contraction into
+# FMA, no fast-math, no host instruction set.
+FLAGS = ["-std=c++20", "-O2", "-ffp-contract=off", "-fno-fast-math", "-Wall", "-Wextra", "-Werror"]
+SOURCES = [ROOT / "src/numerics/chebyshev.cpp", ROOT / "src/numerics/interpolation.cpp",
+           ROOT / "src/numerics/interval_enclosure.cpp"]
+
+
+def build_probe(out_dir):
+    compiler = shutil.which("g++") or shutil.which("c++")
+    if compiler is None:
+        pytest.skip("no C++ compiler to build the kernel probe")
+    exe = pathlib.Path(out_dir) / "kernel_probe"
+    cmd = [compiler, *FLAGS, "-I", str(ROOT / "src"), str(HERE / "kernel_probe.cpp"),
+           *map(str, SOURCES), "-o", str(exe)]
+    subprocess.run(cmd, check=True, capture_output=True, text=True)
+    return exe
+
+
+def _fmt(v):
+    return float(v).hex()
+
+
+class KernelProbe:
+    def __init__(self, exe):
+        self.exe = exe
+
+    def run(self, lines):
+        """Sends the request lines; returns the output lines."""
+        done = subprocess.run([str(self.exe)], input="".join(l + "\n" for l in lines),
+                              capture_output=True, text=True, timeout=120)
+        if done.returncode != 0:
+            raise AssertionError(f"kernel probe failed with {done.returncode}: {done.stderr}")
+        return done.stdout.splitlines()
+
+    @staticmethod
+    def cheb_request(kernel, coefficients, n, components, stride, x):
+        return " ".join(["cheb", kernel, str(n), str(components), str(stride), _fmt(x),
+                         str(len(coefficients)), *map(_fmt, coefficients)])
+
+    @staticmethod
+    def parse_cheb(line):
+        values, derivatives = line.split("|")
+        return ([float.fromhex(t) for t in values.split()],
+                [float.fromhex(t) for t in derivatives.split()])
+
+    def cheb(self, requests):
+        """requests: (kernel, flat coefficients, n, components, stride, x) tuples."""
+        return [self.parse_cheb(l) for l in self.run([self.cheb_request(*r) for r in requests])]
+
+    def dot(self, pairs):
+        lines = [" ".join(["dot", str(len(a)), *map(_fmt, a), *map(_fmt, b)]) for a, b in pairs]
+        return [float.fromhex(l) for l in self.run(lines)]
+
+    def enclosure(self, environments):
+        return self.run([f"enclosure {env}" for env in environments])
+
+    def avx2(self):
+        return self.run(["avx2"]) == ["1"]
