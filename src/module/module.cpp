@@ -109,9 +109,11 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 80 spk_type13_record
     tn::register_type13_record(m);  // 80
     // 81 read_daf_catalog
+    tn::register_daf_catalog(m);  // 81
     // 82 open_spk_kernel
     // 83 open_pck_kernel
     // 84 read_spk_chebyshev_segment_payload
+    tn::register_segment_payloads(m);  // 84-86
     // 85 load_spk_segment_evaluator
     // 86 read_spk_type13_segment_payload
     // 87 brent_root

@@ -1,0 +1,208 @@
+#include "ephemeris/segment_payloads.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "math/constants.hpp"
+
+namespace tavri::native {
+
+namespace {
+
+constexpr std::int64_t kWordBytes = 8;
+
+// A count stored as a double, truncated toward zero; NaN and values outside
+// the int32 range become INT32_MIN, which every sizing check refuses.
+std::int32_t truncate_to_int32(double value) {
+    if (!(value > -2147483649.0 && value < 2147483648.0)) {
+        return INT32_MIN;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+// Seeks to a byte offset computed in 64 bits; a negative offset is a failed
+// seek, like any other the stream reports.
+bool seek_to(std::istream& stream, std::int64_t offset) {
+    if (offset < 0) {
+        return false;
+    }
+    stream.seekg(static_cast<std::streamoff>(offset), std::ios::beg);
+    return stream.good();
+}
+
+bool read_bytes(std::istream& stream, void* out, std::int64_t count) {
+    stream.read(static_cast<char*>(out), static_cast<std::streamsize>(count));
+    return stream.gcount() == static_cast<std::streamsize>(count);
+}
+
+// Reads `count` doubles at the stream's position into host order.
+bool read_doubles(std::istream& stream, std::vector<double>& out, std::int64_t count,
+                  bool little_endian) {
+    out.resize(static_cast<std::size_t>(count));
+    if (!read_bytes(stream, out.data(), count * kWordBytes)) {
+        return false;
+    }
+    if (little_endian != (std::endian::native == std::endian::little)) {
+        auto* bytes = reinterpret_cast<unsigned char*>(out.data());
+        for (std::int64_t i = 0; i < count; ++i) {
+            out[static_cast<std::size_t>(i)] =
+                daf_double_from_bytes(bytes + i * kWordBytes, little_endian);
+        }
+    }
+    return true;
+}
+
+std::ifstream open_kernel(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) {
+        throw std::runtime_error("unable to open DAF file");
+    }
+    return file;
+}
+
+}  // namespace
+
+SpkChebyshevPayload read_spk_chebyshev_payload(std::istream& stream, std::int32_t start_i,
+                                               std::int32_t end_i, bool little_endian,
+                                               std::int32_t data_type, bool reverse_coefficients) {
+    SpkChebyshevPayload payload;
+    if (data_type == 2) {
+        payload.component_count = 3;
+    } else if (data_type == 3) {
+        payload.component_count = 6;
+    } else {
+        throw std::runtime_error("only SPK type 2 and type 3 payloads are supported");
+    }
+
+    // Trailer: INIT, INTLEN, RSIZE, N in words end_i - 3 .. end_i.
+    if (!seek_to(stream, (static_cast<std::int64_t>(end_i) - 4) * kWordBytes)) {
+        throw std::runtime_error("failed to seek SPK segment metadata");
+    }
+    unsigned char trailer[4 * kWordBytes];
+    if (!read_bytes(stream, trailer, sizeof trailer)) {
+        throw std::runtime_error("failed to read SPK segment metadata");
+    }
+    payload.init = daf_double_from_bytes(trailer, little_endian);
+    payload.intlen = daf_double_from_bytes(trailer + 8, little_endian);
+    payload.rsize = truncate_to_int32(daf_double_from_bytes(trailer + 16, little_endian));
+    payload.record_count = truncate_to_int32(daf_double_from_bytes(trailer + 24, little_endian));
+
+    if (payload.rsize <= 2 || payload.record_count <= 0) {
+        throw std::runtime_error("invalid SPK record sizing in segment payload");
+    }
+    payload.coefficient_count = (payload.rsize - 2) / payload.component_count;
+    if (payload.coefficient_count < 1) {
+        throw std::runtime_error("invalid SPK coefficient count in segment payload");
+    }
+
+    // The records and the trailer must fill the descriptor's words exactly; this
+    // also bounds what is allocated below by the descriptor, and the descriptor
+    // by the file (the trailer at its end was read above).
+    const std::int64_t record_words =
+        static_cast<std::int64_t>(payload.record_count) * payload.rsize;
+    const std::int64_t descriptor_words =
+        static_cast<std::int64_t>(end_i) - static_cast<std::int64_t>(start_i) + 1;
+    if (record_words + 4 != descriptor_words) {
+        throw std::runtime_error("SPK segment payload length does not match descriptor bounds");
+    }
+
+    if (!seek_to(stream, (static_cast<std::int64_t>(start_i) - 1) * kWordBytes)) {
+        throw std::runtime_error("failed to seek SPK coefficient payload");
+    }
+    std::vector<double> words;
+    if (!read_doubles(stream, words, record_words, little_endian)) {
+        throw std::runtime_error("failed to read SPK coefficient payload");
+    }
+
+    // Each record starts with MID and RADIUS, which the evaluator does not need
+    // (record i spans INTLEN seconds from INIT + i * INTLEN), and may end with
+    // surplus words. The coefficient blocks are moved down in place, so a
+    // payload is held in memory once: every destination lies at or before its
+    // source.
+    const std::size_t records = static_cast<std::size_t>(payload.record_count);
+    const std::size_t components = static_cast<std::size_t>(payload.component_count);
+    const std::size_t per_component = static_cast<std::size_t>(payload.coefficient_count);
+    const std::size_t rsize = static_cast<std::size_t>(payload.rsize);
+    const std::size_t per_record = components * per_component;
+    double* data = words.data();
+    for (std::size_t i = 0; i < records; ++i) {
+        double* target = data + i * per_record;
+        std::copy(data + i * rsize + 2, data + i * rsize + 2 + per_record, target);
+        if (reverse_coefficients) {
+            for (std::size_t j = 0; j < components; ++j) {
+                std::reverse(target + j * per_component, target + (j + 1) * per_component);
+            }
+        }
+    }
+    words.resize(records * per_record);
+    payload.coefficients = std::move(words);
+    return payload;
+}
+
+SpkChebyshevPayload load_spk_chebyshev_payload(const std::string& path, std::int32_t start_i,
+                                               std::int32_t end_i, bool little_endian,
+                                               std::int32_t data_type) {
+    std::ifstream file = open_kernel(path);
+    return read_spk_chebyshev_payload(file, start_i, end_i, little_endian, data_type, true);
+}
+
+SpkType13Payload read_spk_type13_payload(std::istream& stream, std::int32_t start_i,
+                                         std::int32_t end_i, bool little_endian) {
+    // Trailer: the window word (window size minus one) and N in words end_i - 1, end_i.
+    if (!seek_to(stream, (static_cast<std::int64_t>(end_i) - 2) * kWordBytes)) {
+        throw std::runtime_error("failed to seek SPK type 13 trailer");
+    }
+    unsigned char trailer[2 * kWordBytes];
+    if (!read_bytes(stream, trailer, sizeof trailer)) {
+        throw std::runtime_error("failed to read SPK type 13 trailer");
+    }
+    const std::int32_t window_word = truncate_to_int32(daf_double_from_bytes(trailer, little_endian));
+    const std::int32_t count = truncate_to_int32(daf_double_from_bytes(trailer + 8, little_endian));
+    if (count <= 0 || window_word < 0) {
+        throw std::runtime_error("invalid SPK type 13 payload sizing");
+    }
+
+    // States, epochs, the epoch directory (one entry per 100 epochs after the
+    // first hundred) and the two trailer words.
+    const std::int64_t n = count;
+    const std::int64_t expected_span = 7 * n + (n - 1) / 100 + 1;
+    if (static_cast<std::int64_t>(end_i) - static_cast<std::int64_t>(start_i) != expected_span) {
+        throw std::runtime_error("SPK type 13 payload length does not match descriptor bounds");
+    }
+
+    if (!seek_to(stream, (static_cast<std::int64_t>(start_i) - 1) * kWordBytes)) {
+        throw std::runtime_error("failed to seek SPK type 13 payload");
+    }
+    std::vector<double> words;
+    if (!read_doubles(stream, words, 7 * n, little_endian)) {
+        throw std::runtime_error("failed to read SPK type 13 payload");
+    }
+
+    SpkType13Payload payload;
+    payload.epoch_count = count;
+    payload.window_size = static_cast<std::int64_t>(window_word) + 1;
+    const std::size_t size = static_cast<std::size_t>(count);
+    payload.states.resize(6 * size);
+    for (std::size_t j = 0; j < size; ++j) {
+        for (std::size_t c = 0; c < 6; ++c) {
+            payload.states[c * size + j] = words[6 * j + c];
+        }
+    }
+    payload.epochs_jd.resize(size);
+    for (std::size_t j = 0; j < size; ++j) {
+        payload.epochs_jd[j] = words[6 * size + j] / kSecondsPerDay + kJ2000Jd;
+    }
+    return payload;
+}
+
+SpkType13Payload read_spk_type13_payload(const std::string& path, std::int32_t start_i,
+                                         std::int32_t end_i, bool little_endian) {
+    std::ifstream file = open_kernel(path);
+    return read_spk_type13_payload(file, start_i, end_i, little_endian);
+}
+
+}  // namespace tavri::native

@@ -1,0 +1,100 @@
+// An open SPK kernel: its file, its catalog, and a bounded least-recently-used
+// cache of the segment evaluators built from it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ephemeris/daf_reader.hpp"
+
+namespace tavri::native {
+
+class SpkSegmentEvaluator;
+
+// One SPK segment, named by the word addresses of its payload and its type.
+struct SegmentSpec {
+    std::int32_t start_i = 0;
+    std::int32_t end_i = 0;
+    std::int32_t data_type = 0;
+
+    bool operator==(const SegmentSpec&) const = default;
+};
+
+// H(start_i) ^ (H(end_i) << 1) ^ (H(data_type) << 2), with H the 64-bit FNV-1a
+// hash of an int's four bytes, least significant first.
+struct SegmentSpecHash {
+    std::size_t operator()(const SegmentSpec& spec) const noexcept;
+};
+
+// Default number of evaluators a handle keeps.
+inline constexpr std::uint64_t kDefaultSegmentCacheLimit = 16;
+
+// The cache limit that the text of TAVRI_NATIVE_SEGMENT_CACHE_MAX gives: null
+// or empty gives 16; otherwise strtoull's reading of the whole text (leading
+// white space and a sign allowed, a minus negating modulo 2^64, overflow giving
+// 2^64 - 1), or 16 when no digit was read or anything follows the number.
+std::uint64_t parse_segment_cache_limit(const char* text);
+
+class NativeSpkKernelHandle {
+public:
+    NativeSpkKernelHandle(const std::string& path, std::uint64_t segment_cache_limit);
+    NativeSpkKernelHandle(const NativeSpkKernelHandle&) = delete;
+    NativeSpkKernelHandle& operator=(const NativeSpkKernelHandle&) = delete;
+
+    // The shared evaluator of segment (start_i, end_i, data_type): from the
+    // cache, or read from the kernel and cached. Takes the handle mutex; safe
+    // from any thread, with or without the interpreter lock.
+    std::shared_ptr<SpkSegmentEvaluator> load_segment_evaluator(std::int32_t start_i,
+                                                                std::int32_t end_i,
+                                                                std::int32_t data_type);
+
+    // Empties the cache and closes the file; a second call does nothing.
+    void close();
+    std::size_t segment_cache_size();
+    std::uint64_t segment_cache_limit() const { return segment_cache_limit_; }
+
+    // The catalog read at opening, never changed afterwards.
+    const std::string path;
+    std::string locidw;
+    std::string locfmt;
+    std::uint32_t nd = 0;
+    std::uint32_t ni = 0;
+    std::uint32_t fward = 0;
+    std::uint32_t bward = 0;
+    std::uint32_t free = 0;
+    bool little_endian = true;
+    std::vector<DafSummary> summaries;
+
+private:
+    struct CacheEntry {
+        std::shared_ptr<SpkSegmentEvaluator> evaluator;
+        std::list<SegmentSpec>::iterator position;
+    };
+
+    std::shared_ptr<SpkSegmentEvaluator> read_segment(const SegmentSpec& spec);
+
+    std::ifstream file_;
+    std::mutex mutex_;  // guards file_, closed_, lru_ and segment_cache_
+    bool closed_ = false;
+    const std::uint64_t segment_cache_limit_;
+    std::list<SegmentSpec> lru_;  // most recently used first
+    std::unordered_map<SegmentSpec, CacheEntry, SegmentSpecHash> segment_cache_;
+
+    friend std::shared_ptr<NativeSpkKernelHandle> open_spk_kernel(const std::string&,
+                                                                  std::uint64_t);
+};
+
+// Opens an SPK kernel (LOCIDW "DAF/SPK" or "NAIF/DAF", ND = 2, NI = 6) and
+// parses its catalog. The cache limit is passed in: the Python binding reads
+// it from the environment while it holds the interpreter lock.
+std::shared_ptr<NativeSpkKernelHandle> open_spk_kernel(const std::string& path,
+                                                       std::uint64_t segment_cache_limit);
+
+}  // namespace tavri::native
