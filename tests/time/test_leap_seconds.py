@@ -1,0 +1,227 @@
+"""UTC to ephemeris time by the NAIF leap-seconds kernel, against CSPICE.
+
+The oracle is spiceypy with naif0012.tls: DELTET gives ET - UTC for UTC seconds
+past J2000, the same model the module applies; str2et/utc2et read calendar
+strings. The leap-seconds state is process-wide: each test loads the kernel it
+needs.
+"""
+
+import subprocess
+import sys
+import textwrap
+
+import numpy as np
+import pytest
+import spiceypy as sp
+
+J2000 = 2451545.0
+
+HEADER = "KPL/LSK\n\n\\begindata\n\n"
+NAIF_CONSTANTS = """\
+DELTET/DELTA_T_A       =   32.184
+DELTET/K               =    1.657D-3
+DELTET/EB              =    1.671D-2
+DELTET/M               = (  6.239996D0   1.99096871D-7 )
+"""
+SHORT_TABLE = "DELTET/DELTA_AT = ( 31, @1997-JUL-1\n 32, @1999-JAN-1\n 33, @2006-JAN-1 )\n"
+
+
+@pytest.fixture(scope="module")
+def naif0012(data_dir):
+    path = str(data_dir / "naif0012.tls")
+    sp.furnsh(path)
+    yield path
+    sp.unload(path)
+
+
+@pytest.fixture
+def loaded(tn, naif0012):
+    tn.load_naif_lsk(naif0012)
+    return naif0012
+
+
+@pytest.fixture
+def kernel(tmp_path):
+    counter = iter(range(1000))
+
+    def write(text, newline="\n"):
+        path = tmp_path / f"k{next(counter)}.tls"
+        path.write_bytes(text.replace("\n", newline).encode())
+        return str(path)
+
+    return write
+
+
+def leap_second_rows():
+    # The table as CSPICE's kernel pool holds it: value, date in seconds past J2000.
+    values = sp.gdpool("DELTET/DELTA_AT", 0, 100)
+    return [(values[i], J2000 + values[i + 1] / 86400.0) for i in range(0, len(values), 2)]
+
+
+def spice_et(jd_utc):
+    u = (jd_utc - J2000) * 86400.0
+    return u + sp.deltet(u, "UTC")
+
+
+def test_matches_deltet_around_every_leap_second(tn, loaded):
+    rows = leap_second_rows()
+    assert len(rows) == 28
+    for _, jd_row in rows:
+        for seconds in (-86400.0 * 30, -1.0, -0.5, -1e-3, 0.0, 1e-3, 0.5, 1.0, 86400.0 * 90):
+            jd = jd_row + seconds / 86400.0
+            if jd < rows[0][1]:
+                continue
+            # Same arithmetic on the same double: agreement to the rounding of
+            # an ET of up to 1e9 s (ulp 1.2e-7 s).
+            assert tn.jd_utc_to_et_seconds_past_j2000(jd) == pytest.approx(spice_et(jd), abs=2.5e-7), (jd, seconds)
+
+
+def test_matches_deltet_over_the_whole_table(tn, loaded):
+    for jd in np.linspace(2441317.5, 2470000.0, 3001):
+        jd = float(jd)
+        assert tn.jd_utc_to_et_seconds_past_j2000(jd) == pytest.approx(spice_et(jd), abs=2.5e-7)
+
+
+def test_matches_str2et_and_utc2et_at_calendar_seconds(tn, loaded):
+    # A Julian date near 2.45e6 carries 40 microseconds of resolution, so a
+    # calendar second read as a JD is off by up to 20 microseconds: 5e-5 s.
+    for index, (_, jd_row) in enumerate(leap_second_rows()):
+        year, month, day, _ = tn.calendar_from_jd(jd_row)
+        prev_year, prev_month, prev_day, _ = tn.calendar_from_jd(jd_row - 1.0)
+        at = f"{year:04d}-{month:02d}-{day:02d}T00:00:00"
+        before = f"{prev_year:04d}-{prev_month:02d}-{prev_day:02d}T23:59:59"
+        noon = f"{year:04d}-{month:02d}-{day:02d}T12:00:00"
+        assert tn.jd_utc_to_et_seconds_past_j2000(jd_row) == pytest.approx(sp.str2et(at), abs=5e-5)
+        if index > 0:
+            assert tn.jd_utc_to_et_seconds_past_j2000(jd_row - 1.0 / 86400.0) == pytest.approx(sp.str2et(before), abs=5e-5)
+        assert tn.jd_utc_to_et_seconds_past_j2000(jd_row + 0.5) == pytest.approx(sp.utc2et(noon), abs=5e-5)
+
+
+def test_table_row_is_used_from_its_date_on(tn, loaded):
+    jd_1972_jul = tn.julian_day(1972, 7, 1)
+    at = tn.jd_utc_to_et_seconds_past_j2000(jd_1972_jul)
+    before = tn.jd_utc_to_et_seconds_past_j2000(jd_1972_jul - 1.0 / 86400.0)
+    # One UTC second earlier, one leap second less: ET moves by 2 s.
+    assert at - before == pytest.approx(2.0, abs=1e-4)
+    first = tn.julian_day(1972, 1, 1)
+    assert tn.jd_utc_to_et_seconds_past_j2000(first) == pytest.approx(sp.str2et("1972-01-01T00:00:00"), abs=5e-5)
+    with pytest.raises(RuntimeError, match="^Native NAIF LSK time admission does not support pre-1972 UTC epochs$"):
+        tn.jd_utc_to_et_seconds_past_j2000(first - 1.0 / 86400.0)
+
+
+def test_nan_passes_through(tn, loaded):
+    assert np.isnan(tn.jd_utc_to_et_seconds_past_j2000(float("nan")))
+
+
+def test_documented_value_at_j2000(tn, kernel):
+    tn.load_naif_lsk(kernel(HEADER + SHORT_TABLE))
+    assert tn.jd_utc_to_et_seconds_past_j2000(jd_utc=J2000) == 64.18392728473106
+
+
+@pytest.mark.parametrize("constants", [
+    "",  # every constant missing: the defaults are naif0012's values
+    "DELTET/DELTA_T_A = 32.184\nDELTET/K = 1.657d-3\nDELTET/EB = 1.671D-2\n",
+    "DELTET/K = 0.1657D-2 trailing words ignored\nDELTET/M = ( 6.239996 1.99096871d-7\n",
+])
+def test_constants_defaults_and_fortran_exponents(tn, naif0012, kernel, constants):
+    table = open(naif0012).read().split("DELTET/DELTA_AT", 1)[1]
+    tn.load_naif_lsk(kernel(HEADER + constants + "DELTET/DELTA_AT" + table))
+    for jd in (2441317.5, 2451545.0, 2457754.5, 2460000.25):
+        assert tn.jd_utc_to_et_seconds_past_j2000(jd) == pytest.approx(spice_et(jd), abs=2.5e-7)
+
+
+def test_crlf_kernel_and_keys_in_comment_blocks(tn, naif0012, kernel):
+    text = open(naif0012).read()
+    tn.load_naif_lsk(kernel(text, newline="\r\n"))
+    assert tn.jd_utc_to_et_seconds_past_j2000(J2000) == pytest.approx(spice_et(J2000), abs=2.5e-7)
+    # Block markers mean nothing to the parser: a key in a comment block counts.
+    tn.load_naif_lsk(kernel("\\begintext\nDELTET/K = 0\n\\begindata\n" + SHORT_TABLE))
+    assert tn.jd_utc_to_et_seconds_past_j2000(J2000) == 64.184
+
+
+def test_one_line_table_closes_and_later_keys_are_read(tn, kernel):
+    # Were the table left open, the K line would be taken as a row without a comma.
+    tn.load_naif_lsk(kernel("DELTET/DELTA_AT = ( 32, @1999-JAN-1 )\nDELTET/K = 0\nDELTET/DELTA_T_A = 30\n"))
+    assert tn.jd_utc_to_et_seconds_past_j2000(J2000) == 62.0
+    # A table opened on a line without "(" takes its rows from the next lines.
+    tn.load_naif_lsk(kernel("DELTET/K = 0\nDELTET/DELTA_AT =\n32, @1999-JAN-1\n\n33, @2006-JAN-1 )\n"))
+    assert tn.jd_utc_to_et_seconds_past_j2000(J2000) == 64.184
+    assert tn.jd_utc_to_et_seconds_past_j2000(tn.julian_day(2006, 1, 1)) == pytest.approx(
+        33 + 32.184 + (tn.julian_day(2006, 1, 1) - J2000) * 86400.0, abs=1e-6)
+
+
+@pytest.mark.parametrize("text, exc, message", [
+    ("DELTET/K = 1\n", RuntimeError, "NAIF LSK did not provide any DELTET/DELTA_AT entries: {path}"),
+    ("DELTET/DELTA_AT = ( 32 @1999-JAN-1 )\n", RuntimeError, "Malformed DELTET/DELTA_AT row in LSK: 32 @1999-JAN-1"),
+    ("DELTET/DELTA_AT = ( 32, 1999-JAN-1 )\n", RuntimeError, "Invalid NAIF date token in LSK: 1999-JAN-1"),
+    ("DELTET/DELTA_AT = ( 32, @ )\n", RuntimeError, "Invalid NAIF date token in LSK: @"),
+    ("DELTET/DELTA_AT = ( 32, @-1999-JAN-1 )\n", RuntimeError, "Unsupported NAIF date token format in LSK: @-1999-JAN-1"),
+    ("DELTET/DELTA_AT = ( 32, @1999-JAN-1 33, @2006-JAN-1 )\n", RuntimeError,
+     "Unsupported NAIF date token format in LSK: @1999-JAN-1 33, @2006-JAN-1"),
+    ("DELTET/DELTA_AT = ( 32, @1999-jan-1 )\n", RuntimeError, "Unsupported NAIF month token in LSK: jan"),
+    ("DELTET/DELTA_AT = ( 32, @1999-JANUARY-1 )\n", RuntimeError, "Unsupported NAIF month token in LSK: JANUARY"),
+    ("DELTET/DELTA_AT = ( x32, @1999-JAN-1 )\n", ValueError, "invalid stod argument"),
+    ("DELTET/DELTA_AT = ( 32, @Y1999-JAN-1 )\n", ValueError, "invalid stoi argument"),
+    ("DELTET/DELTA_AT = ( 32, @1999-JAN- )\n", ValueError, "invalid stoi argument"),
+    ("DELTET/K 1.657D-3\n" + SHORT_TABLE, ValueError, "invalid stod argument"),
+    ("DELTET/M = ( 6.239996D0 )\n" + SHORT_TABLE, ValueError, "invalid stod argument"),
+    ("DELTET/EB = 1.0D999\n" + SHORT_TABLE, IndexError, "stod argument out of range"),
+    ("DELTET/DELTA_AT = ( 1e999, @1999-JAN-1 )\n", IndexError, "stod argument out of range"),
+    ("DELTET/DELTA_AT = ( 32, @99999999999-JAN-1 )\n", IndexError, "stoi argument out of range"),
+    ("DELTET/DELTA_AT = ( 32, @1999-JAN-3000000000 )\n", IndexError, "stoi argument out of range"),
+])
+def test_load_failures_keep_the_previous_kernel(tn, loaded, kernel, text, exc, message):
+    before = tn.jd_utc_to_et_seconds_past_j2000(J2000)
+    path = kernel(text)
+    with pytest.raises(exc) as info:
+        tn.load_naif_lsk(path)
+    assert str(info.value) == message.format(path=path)
+    assert tn.jd_utc_to_et_seconds_past_j2000(J2000) == before
+
+
+def test_missing_file(tn, tmp_path):
+    path = str(tmp_path / "absent.tls")
+    with pytest.raises(RuntimeError) as info:
+        tn.load_naif_lsk(path)
+    assert str(info.value) == "Could not open NAIF LSK: " + path
+
+
+def run_fresh(code, **env):
+    import os
+    full_env = dict(os.environ, **env)
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True,
+                          text=True, env=full_env, check=True).stdout.strip()
+
+
+def test_conversion_before_any_load_fails():
+    out = run_fresh("""
+        import _tavri_native as tn
+        try:
+            tn.jd_utc_to_et_seconds_past_j2000(2451545.0)
+        except RuntimeError as e:
+            print(e)
+    """)
+    assert out == "Native NAIF LSK is not loaded"
+
+
+def test_parser_ignores_a_comma_decimal_locale(tmp_path, naif0012):
+    # Build a German locale (decimal comma) in a private LOCPATH; under it the
+    # C library's strtod reads "32.184" as 32.
+    try:
+        subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", str(tmp_path / "de_DE.UTF-8")],
+                       check=True, capture_output=True)
+    except (OSError, subprocess.CalledProcessError):
+        pytest.skip("localedef cannot build de_DE.UTF-8 here")
+    out = run_fresh(f"""
+        import ctypes, locale
+        import _tavri_native as tn
+        locale.setlocale(locale.LC_ALL, "de_DE.UTF-8")
+        libc = ctypes.CDLL(None)
+        libc.strtod.restype = ctypes.c_double
+        print(libc.strtod(b"32.184", None))
+        tn.load_naif_lsk({naif0012!r})
+        print(repr(tn.jd_utc_to_et_seconds_past_j2000(2451545.0)))
+    """, LOCPATH=str(tmp_path))
+    strtod_value, et = out.split()
+    assert float(strtod_value) == 32.0  # the locale is in force
+    assert float(et) == pytest.approx(spice_et(J2000), abs=2.5e-7)
