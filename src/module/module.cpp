@@ -20,6 +20,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 2 __doc__
     m.attr("__doc__") = "Tavri Native Backend Vorlin";
     // 3 IEvaluator
+    tn::register_ievaluator(m);  // 3
     // 4 TtToTdbEvaluator
     // 5 PenumbralClearanceScan
     // 6 PenumbralClearanceScanner
@@ -27,12 +28,15 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 8 penumbral_lawful_azimuth_interval
     // 9 penumbral_envelope_candidates
     // 10 ChebyshevEvaluator
+    tn::register_chebyshev_evaluators(m);  // 10-11
     // 11 SpkSegmentEvaluator
     // 12 NativeSpkKernelHandle
     // 13 NativePckKernelHandle
     // 14 NativePlanetaryEvaluator
     // 15 Type13Evaluator
+    tn::register_type13_evaluator(m);  // 15
     // 16 LagrangeEvaluator
+    m.attr("LagrangeEvaluator") = m.attr("Type13Evaluator");
     // 17 RelativeEvaluator
     // 18 SumEvaluator
     // 19 NegateEvaluator

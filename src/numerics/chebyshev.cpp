@@ -194,6 +194,10 @@ __attribute__((target("avx2"))) void chebyshev3_avx2(const double* coefficients,
                                                      std::uint64_t coefficient_count, double x,
                                                      double* values, double* derivatives,
                                                      std::uint64_t stride, int ascending) {
+    // An empty record has no c_0 to read; like the scalar kernels, write nothing.
+    if (coefficient_count == 0) {
+        return;
+    }
     const auto n = coefficient_count;
     const auto s = static_cast<std::ptrdiff_t>(stride);
     const auto last = static_cast<std::ptrdiff_t>(n - 1);

@@ -14,6 +14,7 @@
 // doubles to each output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -53,8 +54,9 @@ void chebyshev_clenshaw_ascending_with_derivative(const double* coefficients,
 
 // The AVX2 kernel for exactly three components: values[0..2] and, when
 // derivatives is not null, derivatives[0..2]. ascending: 0 descending, 1
-// ascending. Requires coefficient_count >= 1 and a processor with AVX2 (the
-// caller tests cached_runtime_avx2_available()). Its value recurrence adds c_k
+// ascending. Requires a processor with AVX2 (the caller tests
+// cached_runtime_avx2_available()); writes nothing when coefficient_count is 0.
+// Its value recurrence adds c_k
 // after subtracting b2, so it may differ from the scalar kernels in the last bit.
 void chebyshev3_avx2(const double* coefficients, std::uint64_t coefficient_count, double x,
                      double* values, double* derivatives, std::uint64_t stride, int ascending);

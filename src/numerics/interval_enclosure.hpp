@@ -36,17 +36,29 @@ struct CenteredDifferential {
                          bool centered_);
 };
 
+// Outward rounding: each bound moves to the neighbouring double towards
+// minus (lower bound) or plus infinity (upper bound).
+// [down(a.lo + b.lo), up(a.hi + b.hi)]
 Interval interval_add(const Interval& a, const Interval& b);
+// [down(smallest), up(largest)] of the four bound products.
 Interval interval_mul(const Interval& a, const Interval& b);
+// [down(a.lo - r), up(a.hi + r)]; r finite and >= 0.
 Interval interval_widen(const Interval& a, double r);
 
+// v exactly: value and center [v, v], derivative [0, 0], radius 0, centred.
 CenteredDifferential centered_constant(double v);
+// Sum and difference of the three intervals, radius the larger, centred when
+// both are, then the rounding slack.
 CenteredDifferential centered_add(const CenteredDifferential& a, const CenteredDifferential& b);
 CenteredDifferential centered_sub(const CenteredDifferential& a, const CenteredDifferential& b);
+// Product: center a.center b.center, derivative a.value b.derivative +
+// a.derivative b.value, value a.value b.value; then the rounding slack.
 CenteredDifferential centered_mul(const CenteredDifferential& a, const CenteredDifferential& b);
+// The smallest differential whose three intervals contain both operands'.
 CenteredDifferential centered_hull(const CenteredDifferential& a, const CenteredDifferential& b);
-// Widens value and center by the rounding slack of value's magnitude: half an
-// ulp-sized 2^(e - 53) for magnitude f 2^e, at least the smallest subnormal.
+// Widens value and center by the rounding slack of value's magnitude m:
+// 2^(e - 53) for m = f 2^e with f in [0.5, 1) (one ulp of m), at least the
+// smallest subnormal double.
 CenteredDifferential centered_with_rounding_slack(const Interval& value, const Interval& derivative,
                                                   const Interval& center, double radius,
                                                   bool centered);

@@ -410,6 +410,14 @@ def test_native_vector_kernel_follows_its_recurrence(probe):
             assert sentinel == [SENTINEL] * 3  # values only: no derivative written
 
 
+@pytest.mark.parametrize("kernel", ["avx2_desc", "avx2_asc", "avx2_desc_d", "avx2_asc_d"])
+def test_native_vector_kernel_reads_and_writes_nothing_without_coefficients(probe, kernel):
+    if not probe.avx2():
+        pytest.skip("no AVX2 on this processor")
+    [(values, derivatives)] = probe.cheb([(kernel, [], 0, 3, 0, 0.5)])
+    assert values == derivatives == [SENTINEL] * 3
+
+
 @pytest.mark.parametrize("kernel", ["desc", "asc", "desc_d", "asc_d"])
 def test_native_kernels_write_nothing_without_coefficients_or_components(probe, kernel):
     (v0, d0), (v1, d1), (v2, d2) = probe.cheb([

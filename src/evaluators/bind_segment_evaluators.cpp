@@ -1,0 +1,107 @@
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "evaluators/evaluator.hpp"
+#include "evaluators/segment_evaluators.hpp"
+#include "module/registration.hpp"
+
+namespace tavri::native {
+
+namespace py = pybind11;
+
+namespace {
+
+py::list three_floats(const double* values) {
+    py::list out(3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        out[i] = py::float_(values[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+void register_chebyshev_evaluators(py::module_& m) {
+    py::class_<ChebyshevEvaluator, IEvaluator, std::shared_ptr<ChebyshevEvaluator>>(
+        m, "ChebyshevEvaluator")
+        .def(py::init([](double init, double intlen, std::uint64_t record_count,
+                         std::uint64_t component_count, std::uint64_t coefficient_count,
+                         std::vector<double> coefficients) {
+            return std::make_shared<ChebyshevEvaluator>(init, intlen, record_count,
+                                                        component_count, coefficient_count,
+                                                        std::move(coefficients));
+        }));
+
+    // Made only by the kernel readers: no Python constructor.
+    py::class_<SpkSegmentEvaluator, IEvaluator, std::shared_ptr<SpkSegmentEvaluator>>(
+        m, "SpkSegmentEvaluator")
+        .def("chebyshev_metadata",
+             [](const SpkSegmentEvaluator& self) {
+                 const ChebyshevMetadata meta = self.chebyshev_metadata();
+                 return py::make_tuple(meta.init, meta.intlen, meta.record_count,
+                                       meta.component_count, meta.coefficient_count);
+             })
+        .def(
+            "chebyshev_records",
+            [](const SpkSegmentEvaluator& self, std::int64_t first, std::int64_t count) {
+                const std::vector<double> values = self.chebyshev_records(first, count);
+                const std::size_t components = self.component_count();
+                const std::size_t coefficients = self.coefficient_count();
+                py::tuple records(static_cast<std::size_t>(count));
+                std::size_t at = 0;
+                for (std::size_t r = 0; r < static_cast<std::size_t>(count); ++r) {
+                    py::tuple record(components);
+                    for (std::size_t c = 0; c < components; ++c) {
+                        py::tuple component(coefficients);
+                        for (std::size_t k = 0; k < coefficients; ++k) {
+                            component[k] = py::float_(values[at++]);
+                        }
+                        record[c] = std::move(component);
+                    }
+                    records[r] = std::move(record);
+                }
+                return records;
+            },
+            py::arg("first"), py::arg("count") = 1)
+        .def(
+            "position",
+            [](const SpkSegmentEvaluator& self, double jd, double jd2) {
+                double position[3];
+                {
+                    py::gil_scoped_release release;
+                    self.position(jd, jd2, position);
+                }
+                return three_floats(position);
+            },
+            py::arg("jd"), py::arg("jd2") = 0.0)
+        .def(
+            "position_and_velocity",
+            [](const SpkSegmentEvaluator& self, double jd, double jd2) {
+                double position[3];
+                double velocity[3];
+                {
+                    py::gil_scoped_release release;
+                    self.position_and_velocity(jd, jd2, position, velocity);
+                }
+                return py::make_tuple(three_floats(position), three_floats(velocity));
+            },
+            py::arg("jd"), py::arg("jd2") = 0.0);
+}
+
+void register_type13_evaluator(py::module_& m) {
+    py::class_<Type13Evaluator, IEvaluator, std::shared_ptr<Type13Evaluator>>(m,
+                                                                            "Type13Evaluator")
+        .def(py::init([](std::vector<double> epochs, std::vector<double> states,
+                         std::uint64_t window_size) {
+            return std::make_shared<Type13Evaluator>(std::move(epochs), std::move(states),
+                                                     window_size);
+        }));
+}
+
+}  // namespace tavri::native

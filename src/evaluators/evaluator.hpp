@@ -1,0 +1,61 @@
+// IEvaluator: the common base of every ephemeris source. An evaluator gives the
+// six-value state of one body relative to another at a Julian date: position
+// x, y, z (km) then velocity x, y, z (km per day), in the frame and about the
+// centre of its source.
+//
+// The base owns a one-entry cache of the last computed state, so that callers
+// that ask one evaluator twice for the same epoch (both ends of a root
+// bracket, shared leaves of an evaluator graph) compute it once. Callers reach
+// states through the non-virtual evaluate() or evaluate_batch(); a derived
+// class supplies only its uncached evaluate_state().
+//
+// Evaluators are immutable after construction apart from this cache and are
+// held by shared pointers; any number of threads may evaluate one at once.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+
+namespace tavri::native {
+
+inline constexpr std::size_t kEvaluatorStateSize = 6;
+
+// Position x, y, z (km), then velocity x, y, z (km per day).
+using EvaluatorState = std::array<double, kEvaluatorStateSize>;
+
+class IEvaluator {
+public:
+    IEvaluator() = default;
+    IEvaluator(const IEvaluator&) = delete;
+    IEvaluator& operator=(const IEvaluator&) = delete;
+    virtual ~IEvaluator();
+
+    // Rows i = 0 .. count-1 of out (six doubles at out + 6 i) receive the state
+    // at epochs[i], each through the cached evaluate() in input order. A failure
+    // at epoch k throws at once: rows before k are written, row k may be partly
+    // written, later rows are untouched.
+    virtual void evaluate_batch(const double* epochs, std::uint64_t count, double* out) const;
+
+    // The class's own uncached state at jd into out (six doubles). May throw;
+    // never touches the cache. Overrides are declared
+    //     void evaluate_state(double jd, double* out) const override;
+    virtual void evaluate_state(double jd, double* out) const = 0;
+
+    // The state at jd (in the time scale of the class) into out (six doubles).
+    // A non-finite jd throws std::invalid_argument "native evaluator epoch must
+    // be finite". An epoch equal to the cached one returns the cached state;
+    // otherwise evaluate_state runs without the cache mutex held and its result
+    // is stored with its epoch; an exception leaves the cache unchanged.
+    void evaluate(double jd, double* out) const;
+
+private:
+    // NaN equals no epoch, so a new evaluator's cache is empty.
+    mutable double cached_epoch_ = std::numeric_limits<double>::quiet_NaN();
+    mutable EvaluatorState cached_state_{};
+    mutable std::mutex cache_mutex_;  // guards cached_epoch_ and cached_state_ only
+};
+
+}  // namespace tavri::native
