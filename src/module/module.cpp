@@ -41,12 +41,16 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 18 SumEvaluator
     // 19 NegateEvaluator
     // 20 longitude_difference
+    tn::register_longitude_functions(m);  // 20-22
     // 21 longitude_difference_batch
     // 22 ecliptic_longitude_batch
     // 23 find_aspects_to_longitude
+    tn::register_find_aspects_to_longitude(m);  // 23
     // 24 declination_batch
+    tn::register_declination_and_separation(m);  // 24-25
     // 25 angular_separation
     // 26 find_conjunctions
+    tn::register_pair_searches(m);  // 26-29
     // 27 find_aspects
     // 28 find_stations
     // 29 find_ingresses
@@ -128,6 +132,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 91 find_extrema
     // 92 solve_light_time
     // 93 angular_separation
+    tn::register_evaluator_separation(m);  // 93
     // 94 angular_separation
     tn::register_vector_separation(m);  // 94
     // 95 find_solar_eclipses
