@@ -1,6 +1,7 @@
 #include <pybind11/pybind11.h>
 
 #include "ephemeris/segment_payloads.hpp"
+#include "evaluators/segment_evaluators.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {
@@ -70,6 +71,15 @@ void register_segment_payloads(py::module_& m) {
                 payload = load_spk_chebyshev_payload(path, start_i, end_i, little_endian, data_type);
             }
             return chebyshev_payload_to_dict(payload);
+        },
+        py::arg("path"), py::arg("start_i"), py::arg("end_i"), py::arg("little_endian"),
+        py::arg("data_type"));
+    m.def(
+        "load_spk_segment_evaluator",
+        [](const std::string& path, std::int32_t start_i, std::int32_t end_i, bool little_endian,
+           std::int32_t data_type) {
+            py::gil_scoped_release release;
+            return load_spk_segment_evaluator(path, start_i, end_i, little_endian, data_type);
         },
         py::arg("path"), py::arg("start_i"), py::arg("end_i"), py::arg("little_endian"),
         py::arg("data_type"));

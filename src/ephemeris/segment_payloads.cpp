@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "evaluators/segment_evaluators.hpp"
 #include "math/constants.hpp"
 
 namespace tavri::native {
@@ -203,6 +204,65 @@ SpkType13Payload read_spk_type13_payload(const std::string& path, std::int32_t s
                                          std::int32_t end_i, bool little_endian) {
     std::ifstream file = open_kernel(path);
     return read_spk_type13_payload(file, start_i, end_i, little_endian);
+}
+
+JdCoverage spk_summary_coverage_jd(const DafSummary& summary) {
+    const JdCoverage coverage{summary.start_et / kSecondsPerDay + kJ2000Jd,
+                              summary.end_et / kSecondsPerDay + kJ2000Jd};
+    if (!std::isfinite(coverage.start_jd) || !std::isfinite(coverage.end_jd) ||
+        coverage.start_jd > coverage.end_jd) {
+        throw std::invalid_argument("SPK descriptor coverage is invalid");
+    }
+    return coverage;
+}
+
+const DafSummary& find_spk_summary(const std::vector<DafSummary>& summaries,
+                                   std::int32_t start_i, std::int32_t end_i,
+                                   std::int32_t data_type) {
+    for (const DafSummary& summary : summaries) {
+        if (summary.start_i == start_i && summary.end_i == end_i &&
+            summary.data_type == data_type) {
+            return summary;
+        }
+    }
+    throw std::invalid_argument("SPK segment payload has no matching descriptor coverage");
+}
+
+std::shared_ptr<SpkSegmentEvaluator> make_chebyshev_segment_evaluator(
+    const JdCoverage& coverage, std::int32_t data_type, bool ascending_coefficients,
+    SpkChebyshevPayload&& payload) {
+    return std::make_shared<SpkSegmentEvaluator>(
+        coverage.start_jd, coverage.end_jd, data_type, ascending_coefficients, payload.init,
+        payload.intlen, static_cast<std::uint64_t>(payload.record_count),
+        static_cast<std::uint64_t>(payload.component_count),
+        static_cast<std::uint64_t>(payload.coefficient_count), std::move(payload.coefficients));
+}
+
+std::shared_ptr<SpkSegmentEvaluator> make_type13_segment_evaluator(const JdCoverage& coverage,
+                                                                   SpkType13Payload&& payload) {
+    return std::make_shared<SpkSegmentEvaluator>(coverage.start_jd, coverage.end_jd,
+                                                 std::move(payload.epochs_jd),
+                                                 std::move(payload.states),
+                                                 static_cast<std::uint64_t>(payload.window_size));
+}
+
+std::shared_ptr<SpkSegmentEvaluator> load_spk_segment_evaluator(const std::string& path,
+                                                                std::int32_t start_i,
+                                                                std::int32_t end_i,
+                                                                bool little_endian,
+                                                                std::int32_t data_type) {
+    // The catalog and the payload are read through two separate openings of the
+    // file; the payload's byte order is the caller's `little_endian`.
+    const DafFileInfo info = read_daf_file(path);
+    const JdCoverage coverage =
+        spk_summary_coverage_jd(find_spk_summary(info.summaries, start_i, end_i, data_type));
+    if (data_type == 13) {
+        return make_type13_segment_evaluator(
+            coverage, read_spk_type13_payload(path, start_i, end_i, little_endian));
+    }
+    return make_chebyshev_segment_evaluator(
+        coverage, data_type, false,
+        load_spk_chebyshev_payload(path, start_i, end_i, little_endian, data_type));
 }
 
 }  // namespace tavri::native

@@ -31,7 +31,9 @@ PYBIND11_MODULE(_tavri_native, m) {
     tn::register_chebyshev_evaluators(m);  // 10-11
     // 11 SpkSegmentEvaluator
     // 12 NativeSpkKernelHandle
+    tn::register_spk_kernel_handle(m);  // 12
     // 13 NativePckKernelHandle
+    tn::register_pck_kernel_handle(m);  // 13
     // 14 NativePlanetaryEvaluator
     // 15 Type13Evaluator
     tn::register_type13_evaluator(m);  // 15
@@ -119,7 +121,9 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 81 read_daf_catalog
     tn::register_daf_catalog(m);  // 81
     // 82 open_spk_kernel
+    tn::register_open_spk_kernel(m);  // 82
     // 83 open_pck_kernel
+    tn::register_open_pck_kernel(m);  // 83
     // 84 read_spk_chebyshev_segment_payload
     tn::register_segment_payloads(m);  // 84-86
     // 85 load_spk_segment_evaluator

@@ -1,0 +1,95 @@
+#include <pybind11/pybind11.h>
+
+#include <array>
+#include <memory>
+
+#include "ephemeris/pck_kernel_handle.hpp"
+#include "module/registration.hpp"
+
+namespace tavri::native {
+
+namespace py = pybind11;
+
+namespace {
+
+using Handle = NativePckKernelHandle;
+
+py::dict pck_catalog(const Handle& h) {
+    py::dict out;
+    out["locidw"] = py::str(h.locidw);
+    out["locfmt"] = py::str(h.locfmt);
+    out["nd"] = py::int_(h.nd);
+    out["ni"] = py::int_(h.ni);
+    out["little_endian"] = py::bool_(h.little_endian);
+    py::list summaries;
+    for (const PckSegmentRecord& record : h.segments) {
+        py::dict entry;
+        entry["name"] = py::bytes(record.name);
+        entry["descriptor"] = py::make_tuple(record.start_et, record.stop_et, record.frame_class_id,
+                                             record.reference_frame, record.data_type,
+                                             record.start_i, record.end_i);
+        summaries.append(std::move(entry));
+    }
+    out["summaries"] = std::move(summaries);
+    return out;
+}
+
+}  // namespace
+
+void register_pck_kernel_handle(py::module_& m) {
+    py::class_<Handle, std::shared_ptr<Handle>>(m, "NativePckKernelHandle")
+        .def("catalog", &pck_catalog)
+        .def(
+            "coverage",
+            [](const Handle& h, std::int32_t frame_class_id) {
+                const std::array<double, 2> span = h.coverage(frame_class_id);
+                return py::make_tuple(span[0], span[1]);
+            },
+            py::arg("frame_class_id") = kDefaultPckFrameClassId)
+        .def(
+            "euler_angles",
+            [](Handle& h, double jd_tdb, std::int32_t frame_class_id) {
+                std::array<double, 3> angles{};
+                {
+                    py::gil_scoped_release release;
+                    angles = h.euler_angles(jd_tdb, frame_class_id);
+                }
+                return py::make_tuple(angles[0], angles[1], angles[2]);
+            },
+            py::arg("jd_tdb"), py::arg("frame_class_id") = kDefaultPckFrameClassId)
+        .def(
+            "rotation_matrix",
+            [](Handle& h, double jd_tdb, std::int32_t frame_class_id) {
+                Mat3 r;
+                {
+                    py::gil_scoped_release release;
+                    r = h.rotation_matrix(jd_tdb, frame_class_id);
+                }
+                const auto row = [&r](std::size_t i) {
+                    return py::make_tuple(r.data[i][0], r.data[i][1], r.data[i][2]);
+                };
+                return py::make_tuple(row(0), row(1), row(2));
+            },
+            py::arg("jd_tdb"), py::arg("frame_class_id") = kDefaultPckFrameClassId)
+        .def("close",
+             [](Handle& h) {
+                 py::gil_scoped_release release;
+                 h.close();
+             })
+        .def("segment_cache_size", [](Handle& h) {
+            py::gil_scoped_release release;
+            return h.segment_cache_size();
+        });
+}
+
+void register_open_pck_kernel(py::module_& m) {
+    m.def(
+        "open_pck_kernel",
+        [](const std::string& path) {
+            py::gil_scoped_release release;
+            return open_pck_kernel(path);
+        },
+        py::arg("path"));
+}
+
+}  // namespace tavri::native

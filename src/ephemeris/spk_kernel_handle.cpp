@@ -1,0 +1,136 @@
+#include "ephemeris/spk_kernel_handle.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "ephemeris/segment_payloads.hpp"
+#include "evaluators/segment_evaluators.hpp"
+
+namespace tavri::native {
+
+namespace {
+
+std::uint64_t fnv1a_int32(std::int32_t value) {
+    constexpr std::uint64_t kOffsetBasis = 14695981039346656037ull;
+    constexpr std::uint64_t kPrime = 1099511628211ull;
+    auto bits = static_cast<std::uint32_t>(value);
+    std::uint64_t hash = kOffsetBasis;
+    for (int byte = 0; byte < 4; ++byte) {
+        hash ^= bits & 0xFFu;
+        hash *= kPrime;
+        bits >>= 8;
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::size_t SegmentSpecHash::operator()(const SegmentSpec& spec) const noexcept {
+    return static_cast<std::size_t>(fnv1a_int32(spec.start_i) ^ (fnv1a_int32(spec.end_i) << 1) ^
+                                    (fnv1a_int32(spec.data_type) << 2));
+}
+
+std::uint64_t parse_segment_cache_limit(const char* text) {
+    if (text == nullptr || *text == '\0') {
+        return kDefaultSegmentCacheLimit;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0') {
+        return kDefaultSegmentCacheLimit;
+    }
+    return static_cast<std::uint64_t>(value);
+}
+
+NativeSpkKernelHandle::NativeSpkKernelHandle(const std::string& kernel_path,
+                                             std::uint64_t segment_cache_limit)
+    : path(kernel_path), file_(kernel_path, std::ios::binary),
+      segment_cache_limit_(segment_cache_limit) {}
+
+std::shared_ptr<NativeSpkKernelHandle> open_spk_kernel(const std::string& path,
+                                                       std::uint64_t segment_cache_limit) {
+    auto handle = std::make_shared<NativeSpkKernelHandle>(path, segment_cache_limit);
+    if (!handle->file_.is_open()) {
+        throw std::runtime_error("unable to open DAF file");
+    }
+    DafFileInfo info = parse_daf_file(handle->file_);
+    if ((info.locidw != "DAF/SPK" && info.locidw != "NAIF/DAF") || info.nd != 2 || info.ni != 6) {
+        throw std::runtime_error("native SPK handle requires a DAF/SPK ND=2 NI=6 kernel");
+    }
+    handle->locidw = std::move(info.locidw);
+    handle->locfmt = std::move(info.locfmt);
+    handle->nd = info.nd;
+    handle->ni = info.ni;
+    handle->fward = info.fward;
+    handle->bward = info.bward;
+    handle->free = info.free;
+    handle->little_endian = info.little_endian;
+    handle->summaries = std::move(info.summaries);
+    return handle;
+}
+
+std::shared_ptr<SpkSegmentEvaluator> NativeSpkKernelHandle::read_segment(const SegmentSpec& spec) {
+    const DafSummary& summary = find_spk_summary(summaries, spec.start_i, spec.end_i, spec.data_type);
+    const JdCoverage coverage = spk_summary_coverage_jd(summary);
+    // A failed read of another segment leaves the stream's error flags set;
+    // they are cleared so that one damaged segment does not spoil later loads.
+    file_.clear();
+    if (spec.data_type == 13) {
+        return make_type13_segment_evaluator(
+            coverage, read_spk_type13_payload(file_, spec.start_i, spec.end_i, little_endian));
+    }
+    return make_chebyshev_segment_evaluator(
+        coverage, spec.data_type, true,
+        read_spk_chebyshev_payload(file_, spec.start_i, spec.end_i, little_endian, spec.data_type,
+                                   false));
+}
+
+std::shared_ptr<SpkSegmentEvaluator> NativeSpkKernelHandle::load_segment_evaluator(
+    std::int32_t start_i, std::int32_t end_i, std::int32_t data_type) {
+    const SegmentSpec spec{start_i, end_i, data_type};
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) {
+        throw std::runtime_error("native SPK kernel handle is closed");
+    }
+    if (const auto hit = segment_cache_.find(spec); hit != segment_cache_.end()) {
+        lru_.splice(lru_.begin(), lru_, hit->second.position);
+        return hit->second.evaluator;
+    }
+
+    std::shared_ptr<SpkSegmentEvaluator> evaluator = read_segment(spec);
+    if (segment_cache_limit_ == 0) {
+        return evaluator;
+    }
+    lru_.push_front(spec);
+    try {
+        segment_cache_.emplace(spec, CacheEntry{evaluator, lru_.begin()});
+    } catch (...) {
+        lru_.pop_front();
+        throw;
+    }
+    while (segment_cache_.size() > segment_cache_limit_) {
+        segment_cache_.erase(lru_.back());
+        lru_.pop_back();
+    }
+    return evaluator;
+}
+
+void NativeSpkKernelHandle::close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) {
+        return;
+    }
+    segment_cache_.clear();
+    lru_.clear();
+    file_.close();
+    closed_ = true;
+}
+
+std::size_t NativeSpkKernelHandle::segment_cache_size() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return segment_cache_.size();
+}
+
+}  // namespace tavri::native
