@@ -35,6 +35,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 13 NativePckKernelHandle
     tn::register_pck_kernel_handle(m);  // 13
     // 14 NativePlanetaryEvaluator
+    tn::register_planetary_evaluator(m);  // 14
     // 15 Type13Evaluator
     tn::register_type13_evaluator(m);  // 15
     // 16 LagrangeEvaluator
