@@ -22,6 +22,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 3 IEvaluator
     tn::register_ievaluator(m);  // 3
     // 4 TtToTdbEvaluator
+    tn::register_tt_to_tdb_evaluator(m);  // 4
     // 5 PenumbralClearanceScan
     // 6 PenumbralClearanceScanner
     // 7 PenumbralEnvelopeCandidate
@@ -41,6 +42,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 16 LagrangeEvaluator
     m.attr("LagrangeEvaluator") = m.attr("Type13Evaluator");
     // 17 RelativeEvaluator
+    tn::register_composite_evaluators(m);  // 17-19
     // 18 SumEvaluator
     // 19 NegateEvaluator
     // 20 longitude_difference
@@ -155,6 +157,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 106 ecliptic_to_equatorial
     // 107 equatorial_to_ecliptic
     // 108 TopocentricEvaluator
+    tn::register_site_and_star_evaluators(m);  // 108-109
     // 109 FixedStarEvaluator
     // 110 SphericalCoords
     // 111 CubicSmoothingSpline

@@ -1,0 +1,46 @@
+"""Fixtures of the evaluator tests: the SpkSegmentEvaluator of a segment,
+loaded by the module's own kernel file function, and spiceypy with kernels
+furnished for one test."""
+
+import pytest
+
+
+@pytest.fixture(scope="session")
+def load_segment(tn):
+    """load_segment(path, segment) -> SpkSegmentEvaluator of a jplephem segment."""
+    if not hasattr(tn, "load_spk_segment_evaluator"):
+        pytest.skip("load_spk_segment_evaluator is not registered yet")
+
+    def load(path, segment):
+        return tn.load_spk_segment_evaluator(str(path), segment.start_i, segment.end_i, True,
+                                             segment.data_type)
+
+    return load
+
+
+class Spice:
+    """spiceypy with a set of kernels furnished for the duration of a test."""
+
+    def __init__(self, spiceypy, paths):
+        self.sp = spiceypy
+        self.paths = [str(p) for p in paths]
+
+    def __enter__(self):
+        for p in self.paths:
+            self.sp.furnsh(p)
+        return self.sp
+
+    def __exit__(self, *exc):
+        for p in self.paths:
+            self.sp.unload(p)
+        return False
+
+
+@pytest.fixture
+def spice():
+    import spiceypy
+
+    def furnished(*paths):
+        return Spice(spiceypy, paths)
+
+    return furnished
