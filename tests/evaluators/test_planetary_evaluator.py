@@ -27,10 +27,9 @@ def planets_path():
 def spice(planets_path):
     import spiceypy
 
-    spiceypy.kclear()
     spiceypy.furnsh(planets_path)
     yield spiceypy
-    spiceypy.kclear()
+    spiceypy.unload(planets_path)
 
 
 @pytest.fixture(scope="module")

@@ -53,13 +53,8 @@ NAIF_IDS = {"Sun": 10, "Moon": 301, "Mercury": 199, "Venus": 299, "Mars": 4, "Ju
 def _append_zero_centres(path):
     import spiceypy
 
-    spiceypy.kclear()
-    spiceypy.furnsh(str(path))
-    try:
-        cover = spiceypy.spkcov(str(path), 1, spiceypy.cell_double(2000))
-        first_et, last_et = spiceypy.wnfetd(cover, 0)
-    finally:
-        spiceypy.kclear()
+    cover = spiceypy.spkcov(str(path), 1, spiceypy.cell_double(2000))
+    first_et, last_et = spiceypy.wnfetd(cover, 0)
     handle = spiceypy.spkopa(str(path))
     try:
         for body, centre in ((199, 1), (299, 2)):
