@@ -151,3 +151,19 @@ def test_non_finite_arguments(tn, bodies, iers_series, call, text):
 def test_coverage_failure_propagates(tn, bodies):
     with pytest.raises(ValueError, match="^SPK evaluator epoch is outside descriptor coverage$"):
         tn.find_stations(bodies["Mars"], bodies["Earth"], 2524000.5, 2526000.5, 10.0)
+
+
+def test_searches_from_several_threads(tn, bodies):
+    # The lock is released for the whole search; searches sharing evaluators on
+    # eight threads give the serial results.
+    from concurrent.futures import ThreadPoolExecutor
+
+    moon, sun, earth, mars = bodies["Moon"], bodies["Sun"], bodies["Earth"], bodies["Mars"]
+    starts = [START + 90.0 * i for i in range(8)]
+
+    def search(t0):
+        return (tn.find_conjunctions(moon, sun, earth, t0, t0 + 90.0, 1.0),
+                tn.find_stations(mars, earth, t0, t0 + 90.0, 1.0))
+    with ThreadPoolExecutor(8) as pool:
+        parallel = list(pool.map(search, starts))
+    assert parallel == [search(t0) for t0 in starts]

@@ -116,3 +116,25 @@ def test_wrong_argument_types_fail_matching(tn, bodies):
         tn.declination_batch(e, 3, [2451545.0])
     # Two Vec3 still reach the vector overload.
     assert tn.angular_separation(tn.Vec3(1, 0, 0), tn.Vec3(0, 1, 0)) == 90.0
+
+
+def test_nutation_must_be_registered(tmp_path):
+    # A fresh interpreter, where no nutation series has been registered yet.
+    import subprocess
+    import sys
+
+    script = (
+        "import _tavri_native as tn\n"
+        "a = tn.ChebyshevEvaluator(-5e9, 1e10, 1, 3, 1, [1.0, 2.0, 3.0])\n"
+        "o = tn.ChebyshevEvaluator(-5e9, 1e10, 1, 3, 1, [0.0, 0.0, 0.0])\n"
+        "for call in (lambda: tn.ecliptic_longitude_batch(a, o, [2451545.0]),\n"
+        "             lambda: tn.find_aspects_to_longitude(a, o, 0.0, 0.0, 2451545.0,\n"
+        "                                                  2451546.0, 1.0)):\n"
+        "    try:\n"
+        "        call()\n"
+        "    except RuntimeError as e:\n"
+        "        print(e)\n"
+    )
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                         check=True).stdout.splitlines()
+    assert out == ["Native IERS 2000_R06 nutation tables are not registered"] * 2
