@@ -247,13 +247,17 @@ def test_de421_states_against_jplephem_and_cspice(tn, de421, load_segment, spice
                 scale = max(1.0, float(np.abs(jp).max()))
                 np.testing.assert_allclose(p, jp, rtol=0, atol=max(1e-6, 4e-16 * scale))
                 np.testing.assert_allclose(v, jv, rtol=1e-13, atol=1e-9)
-                # CSPICE takes one ET: (whole - J2000) * 86400 is exact and the
-                # fraction's seconds carry one rounding, ~1e-11 s, far below
-                # the tolerance at velocities up to 60 km/s.
+                # CSPICE takes one ET, a double of up to 3e9 s whose spacing is
+                # up to 4.8e-7 s: the epoch it evaluates is off by up to half
+                # of that, times the speed (up to 60 km/s), ~1e-5 km.
                 et = (jd - J2000) * DAY + jd2 * DAY
                 state, _ = sp.spkgeo(segment.target, et, "J2000", segment.center)
-                np.testing.assert_allclose(p, state[:3], rtol=0, atol=max(1e-6, 1e-15 * scale))
-                np.testing.assert_allclose(np.array(v) / DAY, state[3:], rtol=1e-12, atol=1e-12)
+                time_error_km = np.abs(state[3:]).max() * np.spacing(abs(et))
+                np.testing.assert_allclose(p, state[:3], rtol=0,
+                                           atol=max(1e-6, 4e-16 * scale) + time_error_km)
+                # The same time error times the acceleration (below 1e-4 km/s^2).
+                np.testing.assert_allclose(np.array(v) / DAY, state[3:], rtol=1e-12,
+                                           atol=1e-12 + 1e-4 * np.spacing(abs(et)))
                 assert ev.position(jd, jd2) == pytest.approx(p, rel=1e-15, abs=1e-9)
 
 
@@ -273,6 +277,7 @@ def test_de421_chebyshev_records_bit_identical_to_jplephem(de421, load_segment):
     for segment in segments:
         ev = load_segment(path, segment)
         init_jd, intlen_days, coefficients = segment.load_array()
+        coefficients = np.transpose(coefficients, (1, 0, 2))  # (components, records, k)
         init, intlen, n, components, k = ev.chebyshev_metadata()
         assert (n, components, k) == coefficients.shape
         assert J2000 + init / DAY == init_jd and intlen / DAY == intlen_days
@@ -433,3 +438,28 @@ def test_descriptor_coverage_past_the_last_record(tmp_path, load_segment):
             ev.position(jd)
         with pytest.raises(ValueError, match="record index is outside descriptor payload"):
             ev.evaluate(jd)
+
+
+@pytest.mark.parametrize("init, intlen, n", [(-233395537.95850754, 918711.0792305794, 19),
+                                             (-2341239636.944247, 46776.99322169335, 32),
+                                             (0.0, DAY, 3)])
+def test_end_of_last_record_named_by_a_julian_date(tmp_path, load_segment, spice, init, intlen, n):
+    # The descriptor's end ET, turned into a Julian date and back into seconds,
+    # may land a few microseconds past the last record; that date still names
+    # the end of the last record (x = 1), not a record beyond it.
+    rng = np.random.default_rng(n)
+    records = rng.normal(scale=1e6, size=(n, 3, 5))
+    path = tmp_path / "end.bsp"
+    write_type2(path, 1004, 10, init, intlen, records)
+    _, (segment,) = segments_of(path)
+    ev = load_segment(path, segment)
+    end_jd = J2000 + (init + n * intlen) / DAY
+    p = ev.position(end_jd)
+    if (end_jd - J2000) * DAY == init + n * intlen:
+        # An exact end is x = 1 of the last record: the sum of its coefficients.
+        np.testing.assert_allclose(p, records[-1].sum(axis=1), rtol=1e-15)
+    with spice(path) as sp:
+        state, _ = sp.spkgeo(1004, init + n * intlen, "J2000", 10)
+    # The Julian date's rounding (up to 2.3e-5 s) times the speed.
+    np.testing.assert_allclose(p, state[:3], rtol=0,
+                               atol=1e-6 + np.abs(state[3:]).max() * 3e-5)
