@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "evaluators/evaluator.hpp"
 #include "math/constants.hpp"
 #include "time/precession.hpp"
 
@@ -35,6 +36,20 @@ Vec3 apply_aberration_velocity(const Vec3& xyz, const Vec3& velocity_km_per_day)
                     velocity_km_per_day.y / kLightSpeedKmPerDay,
                     velocity_km_per_day.z / kLightSpeedKmPerDay};
     return aberrate(xyz, length, beta);
+}
+
+Vec3 apply_observer_aberration(const Vec3& vector, const IEvaluator& observer, double jd) {
+    // The observer is evaluated first, so that its failure is reported even
+    // for a vector too short to aberrate.
+    double state[kEvaluatorStateSize];
+    observer.evaluate(jd, state);
+    const double length = vector.norm();
+    if (length <= 1e-10) {
+        return vector;
+    }
+    const Vec3 beta{state[3] * kInverseLightSpeedDaysPerKm, state[4] * kInverseLightSpeedDaysPerKm,
+                    state[5] * kInverseLightSpeedDaysPerKm};
+    return aberrate(vector, length, beta);
 }
 
 Vec3 apply_frame_bias(const Vec3& xyz) {

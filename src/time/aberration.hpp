@@ -19,7 +19,7 @@ Vec3 apply_aberration_velocity(const Vec3& xyz, const Vec3& velocity_km_per_day)
 // velocity * 1/c with 1/c = 3.860695546274908e-11 day per km) taken from the
 // observer's cached state at jd; a vector of length at most 1e-10 is returned
 // unchanged. Throws what the observer's evaluation throws.
-Vec3 apply_observer_aberration(const Vec3& vector, IEvaluator& observer, double jd);
+Vec3 apply_observer_aberration(const Vec3& vector, const IEvaluator& observer, double jd);
 
 // First-order frame bias B x xyz: ICRS to the mean equator and equinox of J2000.
 Vec3 apply_frame_bias(const Vec3& xyz);

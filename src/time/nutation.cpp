@@ -24,7 +24,8 @@ constexpr double kDaysPerJulianCentury = 36525.0;
 // the t^0 and t^1 rows of one table) repeat the same multipliers; each
 // combination's sine and cosine is computed once per evaluation. Only the
 // non-zero multipliers are kept, in ascending argument order: adding the exact
-// zero of a zero multiplier never changes the running sum of finite values.
+// zero of a zero multiplier never changes the running sum of finite values
+// (non-finite arguments take the row-by-row path instead).
 struct ArgumentCombination {
     std::uint32_t count = 0;
     std::array<std::uint8_t, kNutationArgumentCount> index{};
@@ -171,9 +172,43 @@ double sum_table(const std::vector<NutationTerm>& terms,
     return sum;
 }
 
+// The row-by-row sum with every multiplier of the row, zeros included. Used
+// when a fundamental argument is not finite: 0 x inf is then NaN, which the
+// sparse combinations would leave out.
+double sum_table_dense(const std::vector<NutationTerm>& terms, std::uint64_t j0_count,
+                       const std::array<double, kNutationArgumentCount>& f, double t) {
+    double sum = 0.0;
+    const std::size_t n = terms.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const NutationTerm& term = terms[i];
+        double argument = 0.0;
+        for (std::size_t j = 0; j < term.argument_count; ++j) {
+            argument += static_cast<double>(term.multipliers[j]) * f[j];
+        }
+        double value = term.cos_coefficient * std::cos(argument) +
+                       term.sin_coefficient * std::sin(argument);
+        if (i >= j0_count) {
+            value *= t;
+        }
+        sum += value;
+    }
+    return sum;
+}
+
 NutationAngles evaluate_series(const NutationSeries& series, double jd_tt) {
     const double t = (jd_tt - kJ2000Jd) / kDaysPerJulianCentury;
     const std::array<double, kNutationArgumentCount> f = fundamental_arguments(t);
+
+    bool finite = true;
+    for (const double x : f) {
+        finite = finite && std::isfinite(x);
+    }
+    if (!finite) {
+        return {sum_table_dense(series.longitude_terms, series.longitude_j0_count, f, t) *
+                    kMicroarcsecondsToRadians,
+                sum_table_dense(series.obliquity_terms, series.obliquity_j0_count, f, t) *
+                    kMicroarcsecondsToRadians};
+    }
 
     const std::size_t combination_count = series.combinations.size();
     if (t_sin_cos.size() < 2 * combination_count) {

@@ -2,11 +2,23 @@
 // the Earth-orientation routines that the module itself does not expose to
 // Python: the precession-bias matrix, the nutation-precession-bias matrix of
 // date, the nutation matrix and the longitude on the true ecliptic of date.
-// Nutation angles are passed in (radians), so no series is needed here.
+// Nutation angles are passed in (radians). The probe also reaches
+// NutationEpochCache::get, over a series registered in the probe's own copy of
+// the native library (separate from the module's).
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
+#include <cstdint>
+#include <vector>
+
+#include <array>
+#include <stdexcept>
+
+#include "evaluators/evaluator.hpp"
 #include "math/vec3_mat3.hpp"
+#include "time/aberration.hpp"
 #include "time/nutation.hpp"
+#include "time/nutation_cache.hpp"
 #include "time/precession.hpp"
 
 namespace py = pybind11;
@@ -19,6 +31,39 @@ py::tuple matrix_tuple(const tn::Mat3& m) {
     return py::make_tuple(py::make_tuple(d[0][0], d[0][1], d[0][2]),
                           py::make_tuple(d[1][0], d[1][1], d[1][2]),
                           py::make_tuple(d[2][0], d[2][1], d[2][2]));
+}
+
+// An observer with a fixed state; a state holding NaN makes its computation
+// throw, to show that the failure reaches the caller.
+class FixedStateEvaluator final : public tn::IEvaluator {
+public:
+    explicit FixedStateEvaluator(const std::array<double, 6>& state) : state_(state) {}
+    void evaluate_state(double, double* out) const override {
+        if (state_[0] != state_[0]) {
+            throw std::runtime_error("fixed state evaluator failed");
+        }
+        for (std::size_t i = 0; i < 6; ++i) {
+            out[i] = state_[i];
+        }
+    }
+
+private:
+    std::array<double, 6> state_;
+};
+
+std::vector<tn::NutationTerm> terms(const std::vector<std::vector<double>>& rows) {
+    std::vector<tn::NutationTerm> out;
+    for (const auto& row : rows) {
+        tn::NutationTerm term;
+        term.sin_coefficient = row.at(0);
+        term.cos_coefficient = row.at(1);
+        for (std::size_t j = 2; j < row.size(); ++j) {
+            term.multipliers.at(j - 2) = static_cast<std::int32_t>(row[j]);
+        }
+        term.argument_count = row.size() - 2;
+        out.push_back(term);
+    }
+    return out;
 }
 
 }  // namespace
@@ -39,6 +84,33 @@ PYBIND11_MODULE(_native_probe, m) {
           [](double x, double y, double z, double jd_tt, double dpsi, double deps) {
               return tn::true_ecliptic_longitude_of_date(tn::Vec3{x, y, z}, jd_tt, {dpsi, deps});
           });
+    m.def("apply_observer_aberration", [](const std::array<double, 3>& v,
+                                          const std::array<double, 6>& observer_state, double jd) {
+        const FixedStateEvaluator observer(observer_state);
+        const tn::Vec3 out = tn::apply_observer_aberration(tn::Vec3{v[0], v[1], v[2]}, observer, jd);
+        return py::make_tuple(out.x, out.y, out.z);
+    });
+    m.def("set_nutation_tables", [](const std::vector<std::vector<double>>& ls,
+                                    const std::vector<std::vector<double>>& pl,
+                                    std::uint64_t ls_j0, std::uint64_t pl_j0) {
+        tn::set_nutation_2000a_tables(terms(ls), terms(pl), ls_j0, pl_j0);
+    });
+    m.def("nutation_2000r06", [](double jd_tt) {
+        const tn::NutationAngles a = tn::nutation_2000r06(jd_tt);
+        return py::make_tuple(a.dpsi, a.deps);
+    });
+    py::class_<tn::NutationEpochCache>(m, "EpochCache", py::module_local())
+        .def(py::init<>())
+        .def("get",
+             [](tn::NutationEpochCache& cache, double jd_tt) {
+                 tn::NutationAngles a;
+                 {
+                     py::gil_scoped_release release;
+                     a = cache.get(jd_tt);
+                 }
+                 return py::make_tuple(a.dpsi, a.deps);
+             })
+        .def("size", &tn::NutationEpochCache::size);
     // The per-call cost of the matrix of date, looped natively, for the benchmark.
     m.def("nutation_precession_bias_matrix_loop", [](double jd_tt, double dpsi, double deps,
                                                      int count) {

@@ -56,7 +56,8 @@ def test_iers_tables_agree_with_erfa_nut06a(tn, iers_series):
     # The IERS 2010 tables carry the IAU 2006 adjustments that eraNut06a
     # applies to IAU 2000A, rounded to 0.1 uas per coefficient, and use the
     # IERS 2003 planetary arguments where eraNut00a keeps the MHB2000 ones.
-    # Measured over 1900-2100: 5.6 uas in longitude, 1.05 uas in obliquity.
+    # Measured over 1900-2100 (40001 dates): at most 5.6 uas in longitude and
+    # 1.09 uas in obliquity (rms 1.4 and 0.3 uas).
     ls_terms, pl_terms, ls_j0, pl_j0 = iers_series
     assert (len(ls_terms), ls_j0, len(pl_terms), pl_j0) == (1358, 1320, 1056, 1037)
     jd = np.linspace(2415020.5, 2488069.5, 4001)
@@ -218,3 +219,67 @@ def test_epoch_cache_object(tn):
     assert tn.NutationEpochCache().size() == 0
     with pytest.raises(TypeError):
         tn.NutationEpochCache(1)
+
+
+def test_epoch_cache_get(probe):
+    # NutationEpochCache::get, through the test-only module over its own copy
+    # of the series.
+    cache = probe.EpochCache()
+    with pytest.raises(RuntimeError, match="^Native IERS 2000_R06 nutation tables are not registered$"):
+        cache.get(J2000)
+    assert cache.size() == 0
+    probe.set_nutation_tables(*single_term_tables(4))
+    first = cache.get(J2000 + 100.0)
+    assert first == probe.nutation_2000r06(J2000 + 100.0)
+    assert cache.get(J2000 + 100.0) == first
+    assert cache.size() == 1
+    # 0.0 and -0.0 are one epoch.
+    cache.get(0.0)
+    cache.get(-0.0)
+    assert cache.size() == 2
+    # A NaN epoch is never found: every call adds an entry.
+    for expected_size in (3, 4):
+        assert all(math.isnan(x) for x in cache.get(math.nan))
+        assert cache.size() == expected_size
+    # After a re-registration the thread cache follows the new series while the
+    # epoch cache keeps what it stored.
+    probe.set_nutation_tables([row(3.0, 0.0, 4)], [row(0.0, 3.0, 4)], 1, 1)
+    assert probe.nutation_2000r06(J2000 + 100.0) == pytest.approx(
+        (3 * first[0], 3 * first[1]), rel=1e-15)
+    assert cache.get(J2000 + 100.0) == first
+    fresh = probe.EpochCache()
+    assert fresh.get(J2000 + 100.0) == probe.nutation_2000r06(J2000 + 100.0)
+
+
+def test_epoch_cache_shared_by_threads(probe):
+    # Concurrent misses of the same epochs: one entry per epoch, all equal to
+    # the series value.
+    probe.set_nutation_tables(*single_term_tables(0))
+    cache = probe.EpochCache()
+    epochs = [J2000 + 3.5 * k for k in range(50)]
+    results = []
+
+    def worker():
+        results.append([cache.get(jd) for jd in epochs])
+
+    threads = [threading.Thread(target=worker) for _ in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert cache.size() == len(epochs)
+    expected = [probe.nutation_2000r06(jd) for jd in epochs]
+    assert all(r == expected for r in results)
+
+
+def test_overflowing_luni_solar_argument_poisons_every_row(tn, iers_series):
+    # At |t| ~ 1e80 the t^4 terms overflow: the Moon's anomaly is infinite
+    # while the planetary longitudes, reduced modulo 2 pi, stay finite. A row
+    # on Venus alone still takes 0 x l = NaN into its argument.
+    tn.set_nutation_2000a_tables([row(1.0, 0.0, 6)], [row(0.0, 1.0, 6)], 1, 1)
+    assert all(math.isnan(x) for x in tn.nutation_2000a(1e84))
+    # A short row (Venus is its last multiplier) never meets p_A or the outer
+    # planets, but still the luni-solar arguments before it.
+    tn.set_nutation_2000a_tables([row(1.0, 0.0, 6, multipliers=7)],
+                                 [row(0.0, 1.0, 6, multipliers=7)], 1, 1)
+    assert all(math.isnan(x) for x in tn.nutation_2000a(1e84))

@@ -118,3 +118,25 @@ def test_non_finite_inputs_propagate(tn):
     assert math.isinf(out[0]) and out[1] == math.inf * -DALPHA0
     out = tn.rotation_matrix_apply([[math.nan, 0, 0], [0, 1, 0], [0, 0, 1]], [1, 1, 1])
     assert math.isnan(out[0]) and out[1:] == (1.0, 1.0)
+
+
+def test_observer_aberration(tn, probe, rng):
+    # The native aberration by an observer evaluator (through the test-only
+    # module, with an evaluator of fixed state): the velocity is the state's
+    # last three values in km per day, and the result is the one of
+    # apply_aberration_velocity to rounding (1/c and division by c differ in
+    # the last digit).
+    for _ in range(100):
+        v = rng.normal(size=3) * 10 ** rng.uniform(-6, 9)
+        state = np.concatenate([rng.normal(size=3) * 1.5e8, rng.normal(size=3) * 30.0 * 86400.0])
+        ours = np.array(probe.apply_observer_aberration(v.tolist(), state.tolist(), 2451545.0))
+        plain = np.array(tn.apply_aberration_velocity(v.tolist(), state[3:].tolist()))
+        assert np.abs(ours - plain).max() <= 1e-15 * np.linalg.norm(v)
+    # Up to 1e-10 the vector is returned as given, but only after the
+    # observer has been evaluated: its failures always reach the caller.
+    moving = [0.0, 0.0, 0.0, 0.0, 3e6, 0.0]
+    assert probe.apply_observer_aberration([1e-10, 0.0, 0.0], moving, 2451545.0) == (1e-10, 0.0, 0.0)
+    with pytest.raises(ValueError, match="^native evaluator epoch must be finite$"):
+        probe.apply_observer_aberration([1e-12, 0.0, 0.0], moving, math.nan)
+    with pytest.raises(RuntimeError, match="^fixed state evaluator failed$"):
+        probe.apply_observer_aberration([1.0, 0.0, 0.0], [math.nan] * 6, 2451545.0)
