@@ -110,6 +110,7 @@ void NativePlanetaryEvaluator::admit_segment(const SegmentSpec& spec) {
     // The handle takes its own mutex; ours is not held meanwhile.
     auto evaluator = kernel_->load_segment_evaluator(spec.start_i, spec.end_i, spec.data_type);
     std::lock_guard<std::mutex> lock(mutex_);
+    // Another thread may have admitted the spec meanwhile: its entry stays.
     admitted_.emplace(spec, std::move(evaluator));
 }
 
