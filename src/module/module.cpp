@@ -36,6 +36,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 13 NativePckKernelHandle
     tn::register_pck_kernel_handle(m);  // 13
     // 14 NativePlanetaryEvaluator
+    tn::register_planetary_evaluator(m);  // 14
     // 15 Type13Evaluator
     tn::register_type13_evaluator(m);  // 15
     // 16 LagrangeEvaluator
@@ -45,12 +46,16 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 18 SumEvaluator
     // 19 NegateEvaluator
     // 20 longitude_difference
+    tn::register_longitude_functions(m);  // 20-22
     // 21 longitude_difference_batch
     // 22 ecliptic_longitude_batch
     // 23 find_aspects_to_longitude
+    tn::register_find_aspects_to_longitude(m);  // 23
     // 24 declination_batch
+    tn::register_declination_and_separation(m);  // 24-25
     // 25 angular_separation
     // 26 find_conjunctions
+    tn::register_pair_searches(m);  // 26-29
     // 27 find_aspects
     // 28 find_stations
     // 29 find_ingresses
@@ -134,6 +139,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 91 find_extrema
     // 92 solve_light_time
     // 93 angular_separation
+    tn::register_evaluator_separation(m);  // 93
     // 94 angular_separation
     tn::register_vector_separation(m);  // 94
     // 95 find_solar_eclipses

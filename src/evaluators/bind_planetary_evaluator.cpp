@@ -1,0 +1,120 @@
+// Binding of NativePlanetaryEvaluator. Both methods convert every argument
+// with the interpreter lock held, release it for the whole pipeline and build
+// the list of row tuples after taking it back.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "evaluators/planetary_evaluator.hpp"
+#include "module/convert.hpp"
+#include "module/registration.hpp"
+
+namespace tavri::native {
+
+namespace {
+
+// One (start_i, end_i, data_type) spec; the elements are converted last to
+// first, as the library's Python layer expects its cast errors reported.
+SegmentSpec spec_from_object(const py::handle& item, const char* size_message) {
+    const py::tuple t(py::reinterpret_borrow<py::object>(item));
+    if (t.size() != 3) throw std::runtime_error(size_message);
+    SegmentSpec spec{};
+    spec.data_type = t[2].cast<std::int32_t>();
+    spec.end_i = t[1].cast<std::int32_t>();
+    spec.start_i = t[0].cast<std::int32_t>();
+    return spec;
+}
+
+std::vector<SegmentSpec> public_specs_from(const py::iterable& specs) {
+    std::vector<SegmentSpec> out;
+    for (const py::handle item : specs) {
+        out.push_back(spec_from_object(item, "public segment spec must be a 3-tuple"));
+    }
+    return out;
+}
+
+PlanetaryBodySpecs body_specs_from(const py::dict& routes) {
+    PlanetaryBodySpecs out;
+    for (const auto& entry : routes) {
+        auto name = entry.first.cast<std::string>();
+        std::vector<SegmentSpec> route;
+        for (const py::handle item : py::reinterpret_borrow<py::iterable>(entry.second)) {
+            route.push_back(spec_from_object(item, "body segment spec must be a 3-tuple"));
+        }
+        out[std::move(name)] = std::move(route);
+    }
+    return out;
+}
+
+py::list rows_to_list(const std::vector<PlanetaryApparentRow>& rows) {
+    py::list out;
+    for (const PlanetaryApparentRow& row : rows) {
+        out.append(py::make_tuple(row.name, row.lon, row.lat, row.dist, row.speed, row.retrograde));
+    }
+    return out;
+}
+
+}  // namespace
+
+void register_planetary_evaluator(py::module_& m) {
+    py::class_<NativePlanetaryEvaluator, std::shared_ptr<NativePlanetaryEvaluator>>(
+        m, "NativePlanetaryEvaluator")
+        .def(py::init([](std::shared_ptr<NativeSpkKernelHandle> kernel) {
+            return std::make_shared<NativePlanetaryEvaluator>(std::move(kernel));
+        }))
+        .def("evaluate_all_planets_apparent_geocentric_ecliptic",
+             [](NativePlanetaryEvaluator& self, const std::vector<std::string>& bodies,
+                const py::iterable& public_specs, const py::dict& body_specs, double epoch_tdb,
+                double obliquity_deg, const py::sequence& rotation_matrix) {
+                 const auto publics = public_specs_from(public_specs);
+                 const auto routes = body_specs_from(body_specs);
+                 const Mat3 rotation = convert::mat3_value_from_sequence(rotation_matrix);
+                 std::vector<PlanetaryApparentRow> rows;
+                 {
+                     py::gil_scoped_release release;
+                     rows = self.evaluate_all_planets_apparent_geocentric_ecliptic(
+                         bodies, publics, routes, epoch_tdb, obliquity_deg, rotation);
+                 }
+                 return rows_to_list(rows);
+             },
+             py::arg("bodies"), py::arg("public_specs"), py::arg("body_specs"),
+             py::arg("epoch_tdb"), py::arg("obliquity_deg"), py::arg("rotation_matrix"))
+        .def("evaluate_all_planets_apparent_with_speed",
+             [](NativePlanetaryEvaluator& self, const std::vector<std::string>& bodies,
+                const py::iterable& public_specs, const py::dict& body_specs, double epoch_tdb,
+                double obliquity_deg, const py::sequence& rotation_matrix, double rate_step_days,
+                double rate_minus_epoch_tdb, double rate_minus_obliquity_deg,
+                const py::sequence& rate_minus_rotation_matrix, double rate_plus_epoch_tdb,
+                double rate_plus_obliquity_deg, const py::sequence& rate_plus_rotation_matrix) {
+                 const auto publics = public_specs_from(public_specs);
+                 const auto routes = body_specs_from(body_specs);
+                 const Mat3 rotation = convert::mat3_value_from_sequence(rotation_matrix);
+                 const Mat3 minus_rotation =
+                     convert::mat3_value_from_sequence(rate_minus_rotation_matrix);
+                 const Mat3 plus_rotation =
+                     convert::mat3_value_from_sequence(rate_plus_rotation_matrix);
+                 std::vector<PlanetaryApparentRow> rows;
+                 {
+                     py::gil_scoped_release release;
+                     rows = self.evaluate_all_planets_apparent_with_speed(
+                         bodies, publics, routes, epoch_tdb, obliquity_deg, rotation,
+                         rate_step_days, rate_minus_epoch_tdb, rate_minus_obliquity_deg,
+                         minus_rotation, rate_plus_epoch_tdb, rate_plus_obliquity_deg,
+                         plus_rotation);
+                 }
+                 return rows_to_list(rows);
+             },
+             py::arg("bodies"), py::arg("public_specs"), py::arg("body_specs"),
+             py::arg("epoch_tdb"), py::arg("obliquity_deg"), py::arg("rotation_matrix"),
+             py::arg("rate_step_days"), py::arg("rate_minus_epoch_tdb"),
+             py::arg("rate_minus_obliquity_deg"), py::arg("rate_minus_rotation_matrix"),
+             py::arg("rate_plus_epoch_tdb"), py::arg("rate_plus_obliquity_deg"),
+             py::arg("rate_plus_rotation_matrix"));
+}
+
+}  // namespace tavri::native

@@ -1,0 +1,327 @@
+#include "evaluators/planetary_evaluator.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "math/constants.hpp"
+#include "time/aberration.hpp"
+
+namespace tavri::native {
+
+namespace {
+
+constexpr std::size_t kPublicSpecCount = 14;
+constexpr std::size_t kBodyCount = 10;
+
+// Schwarzschild radii 2GM/c^2 of the deflecting bodies, km.
+constexpr double kSunSchwarzschildKm = 2.95325008;
+constexpr double kJupiterSchwarzschildKm = 0.00282;
+constexpr double kSaturnSchwarzschildKm = 0.000838;
+
+enum Body : std::size_t {
+    kSun = 0,
+    kMoon,
+    kMercury,
+    kVenus,
+    kMars,
+    kJupiter,
+    kSaturn,
+    kUranus,
+    kNeptune,
+    kPluto,
+};
+
+constexpr std::array<const char*, kBodyCount> kBodyNames = {
+    "Sun", "Moon", "Mercury", "Venus", "Mars", "Jupiter", "Saturn", "Uranus", "Neptune", "Pluto",
+};
+
+std::size_t body_index(const std::string& name) {
+    for (std::size_t i = 0; i < kBodyCount; ++i) {
+        if (name == kBodyNames[i]) return i;
+    }
+    throw std::runtime_error("admitted evaluator received unsupported body: " + name);
+}
+
+using State = std::array<double, 6>;
+
+State add(const State& a, const State& b) {
+    State out{};
+    for (std::size_t i = 0; i < 6; ++i) out[i] = a[i] + b[i];
+    return out;
+}
+
+State subtract(const State& a, const State& b) {
+    State out{};
+    for (std::size_t i = 0; i < 6; ++i) out[i] = a[i] - b[i];
+    return out;
+}
+
+Vec3 position_of(const State& s) { return Vec3{s[0], s[1], s[2]}; }
+Vec3 velocity_of(const State& s) { return Vec3{s[3], s[4], s[5]}; }
+
+Vec3 operator+(const Vec3& a, const Vec3& b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 operator-(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 operator*(double k, const Vec3& a) { return Vec3{k * a.x, k * a.y, k * a.z}; }
+Vec3 scaled(const Vec3& a, double k) { return Vec3{a.x * k, a.y * k, a.z * k}; }
+Vec3 divided(const Vec3& a, double k) { return Vec3{a.x / k, a.y / k, a.z / k}; }
+Vec3 cross(const Vec3& a, const Vec3& b) {
+    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// Gravitational deflection of the direction u (observer to body, body at
+// distance L) by one deflector at geocentric position d with Schwarzschild
+// radius R: u + k u x (e x q), renormalised.
+Vec3 deflect(const Vec3& u, double L, const Vec3& d, double R) {
+    const double N = d.norm();
+    if (N < 1e-10) return u;
+    const Vec3 w = scaled(u, L) - d;
+    const double W = w.norm();
+    if (W < 1e-10) return u;
+    const Vec3 e = divided(Vec3{-d.x, -d.y, -d.z}, N);
+    const Vec3 q = divided(w, W);
+    const double k = R / (N * std::max(1e-8, 1.0 + dot(q, e)));
+    return (u + k * cross(u, cross(e, q))).unit();
+}
+
+// atan2 in degrees reduced to [0, 360), with 0 where the reduction lands on 360.
+double longitude_degrees(double y, double x) {
+    double lon = std::atan2(y, x) * kRadToDeg;
+    lon = lon - 360.0 * std::floor(lon / 360.0);
+    if (lon >= 360.0 || lon < 0.0) return 0.0;
+    return lon;
+}
+
+}  // namespace
+
+NativePlanetaryEvaluator::NativePlanetaryEvaluator(std::shared_ptr<NativeSpkKernelHandle> kernel)
+    : kernel_(std::move(kernel)) {
+    if (!kernel_) {
+        throw std::runtime_error("NativePlanetaryEvaluator requires a live NativeSpkKernelHandle");
+    }
+}
+
+void NativePlanetaryEvaluator::admit_segment(const SegmentSpec& spec) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (admitted_.count(spec) != 0) return;
+    }
+    // The handle takes its own mutex; ours is not held meanwhile.
+    auto evaluator = kernel_->load_segment_evaluator(spec.start_i, spec.end_i, spec.data_type);
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Another thread may have admitted the spec meanwhile: its entry stays.
+    admitted_.emplace(spec, std::move(evaluator));
+}
+
+std::array<double, 6> NativePlanetaryEvaluator::sum_route_state(
+    const std::vector<SegmentSpec>& specs, double jd) const {
+    State sum{};
+    for (const SegmentSpec& spec : specs) {
+        std::shared_ptr<SpkSegmentEvaluator> evaluator;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            evaluator = admitted_.at(spec);
+        }
+        double p[3];
+        double v[3];
+        evaluator->position_and_velocity(jd, 0.0, p, v);
+        for (std::size_t i = 0; i < 3; ++i) {
+            sum[i] += p[i];
+            sum[i + 3] += v[i];
+        }
+    }
+    return sum;
+}
+
+void NativePlanetaryEvaluator::admit_call_specs(const std::vector<SegmentSpec>& public_specs,
+                                                const PlanetaryBodySpecs& body_specs) {
+    if (public_specs.size() != kPublicSpecCount) {
+        throw std::runtime_error("admitted planetary evaluator requires 14 public route specs");
+    }
+    for (const SegmentSpec& spec : public_specs) admit_segment(spec);
+    for (const auto& route : body_specs) {
+        for (const SegmentSpec& spec : route.second) admit_segment(spec);
+    }
+}
+
+NativePlanetaryEvaluator::ResolvedSegments NativePlanetaryEvaluator::resolve(
+    const std::vector<std::string>& bodies, const std::vector<SegmentSpec>& public_specs,
+    const PlanetaryBodySpecs& body_specs) const {
+    ResolvedSegments out;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t k = 0; k < kPublicSpecCount; ++k) out.publics[k] = admitted_.at(public_specs[k]);
+    for (const std::string& name : bodies) {
+        const auto found = body_specs.find(name);
+        if (found == body_specs.end() || out.routes.count(name) != 0) continue;
+        auto& route = out.routes[name];
+        for (const SegmentSpec& spec : found->second) route.push_back(admitted_.at(spec));
+    }
+    return out;
+}
+
+std::vector<PlanetaryApparentTriple> NativePlanetaryEvaluator::apparent_rows_at_epoch(
+    const std::vector<std::string>& bodies, const std::vector<SegmentSpec>& public_specs,
+    const PlanetaryBodySpecs& body_specs, double epoch_tdb, double obliquity_deg,
+    const Mat3& rotation, bool longitude_only) {
+    admit_call_specs(public_specs, body_specs);
+    return apparent_at_epoch(bodies, resolve(bodies, public_specs, body_specs), epoch_tdb,
+                             obliquity_deg, rotation, longitude_only, nullptr);
+}
+
+std::vector<PlanetaryApparentTriple> NativePlanetaryEvaluator::apparent_at_epoch(
+    const std::vector<std::string>& bodies, const ResolvedSegments& segments, double epoch_tdb,
+    double obliquity_deg, const Mat3& rotation, bool longitude_only,
+    GeocentricStates* geometric) const {
+    const double jd = epoch_tdb;
+    const double eps = obliquity_deg * kDegToRad;
+
+    std::array<State, kPublicSpecCount> s{};
+    for (std::size_t k = 0; k < kPublicSpecCount; ++k) {
+        double p[3];
+        double v[3];
+        segments.publics[k]->position_and_velocity(jd, 0.0, p, v);
+        s[k] = State{p[0], p[1], p[2], v[0], v[1], v[2]};
+    }
+    const State earth = add(s[1], s[2]);
+    std::array<State, kBodyCount> barycentric{};
+    barycentric[kSun] = s[0];
+    barycentric[kMoon] = add(s[1], s[3]);
+    barycentric[kMercury] = add(s[4], s[5]);
+    barycentric[kVenus] = add(s[6], s[7]);
+    for (std::size_t b = kMars; b <= kPluto; ++b) barycentric[b] = s[8 + (b - kMars)];
+    std::array<State, kBodyCount> geocentric{};
+    for (std::size_t b = 0; b < kBodyCount; ++b) geocentric[b] = subtract(barycentric[b], earth);
+    if (geometric != nullptr) *geometric = geocentric;
+    const Vec3 earth_position = position_of(earth);
+
+    // Every name is checked before any route is read.
+    std::vector<std::size_t> index(bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) index[i] = body_index(bodies[i]);
+
+    std::array<Vec3, kBodyCount> p{};
+    std::array<double, kBodyCount> tau{};
+    for (std::size_t b : index) {
+        p[b] = position_of(geocentric[b]);
+        tau[b] = p[b].norm() / kLightSpeedKmPerDay;
+    }
+
+    // Light time: the body is retarded, the Earth stays at jd.
+    for (int iteration = 0; iteration < 3; ++iteration) {
+        bool converged = true;
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            const std::size_t b = index[i];
+            const auto found = segments.routes.find(bodies[i]);
+            if (found == segments.routes.end()) {
+                throw std::runtime_error("missing admitted route specs for body: " + bodies[i]);
+            }
+            Vec3 q{};
+            for (const auto& segment : found->second) {
+                double position[3];
+                segment->position(jd - tau[b], 0.0, position);
+                q = q + Vec3{position[0], position[1], position[2]};
+            }
+            p[b] = q - earth_position;
+            const double tau_new = p[b].norm() / kLightSpeedKmPerDay;
+            if (std::fabs(tau_new - tau[b]) >= 1e-14) converged = false;
+            tau[b] = tau_new;
+        }
+        if (converged) break;
+    }
+
+    const Vec3 earth_velocity = velocity_of(earth);
+    const double ce = std::cos(eps);
+    const double se = std::sin(eps);
+    std::vector<PlanetaryApparentTriple> out(bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const std::size_t b = index[i];
+        Vec3 v = p[b];
+        const double L = v.norm();
+        if (b != kSun && b != kMoon && !(L < 1e-10)) {
+            Vec3 u = divided(v, L);
+            u = deflect(u, L, position_of(geocentric[kSun]), kSunSchwarzschildKm);
+            if (b != kJupiter) {
+                u = deflect(u, L, position_of(geocentric[kJupiter]), kJupiterSchwarzschildKm);
+            }
+            if (b != kSaturn) {
+                u = deflect(u, L, position_of(geocentric[kSaturn]), kSaturnSchwarzschildKm);
+            }
+            v = scaled(u, L);
+        }
+        v = apply_aberration_velocity(v, earth_velocity);
+        const Vec3 r = Mat3::mul_vec(rotation, v);
+        const double X = r.x;
+        const double Y = ce * r.y + se * r.z;
+        const double Z = -se * r.y + ce * r.z;
+        PlanetaryApparentTriple& row = out[i];
+        row.lon = longitude_degrees(Y, X);
+        if (longitude_only) continue;
+        row.dist = std::sqrt(X * X + Y * Y + Z * Z);
+        if (row.dist == 0.0) {
+            throw std::runtime_error(
+                "native planetary evaluator received a zero-magnitude equatorial vector");
+        }
+        row.lat = std::asin(std::clamp(Z / row.dist, -1.0, 1.0)) * kRadToDeg;
+    }
+    return out;
+}
+
+std::vector<PlanetaryApparentRow>
+NativePlanetaryEvaluator::evaluate_all_planets_apparent_geocentric_ecliptic(
+    const std::vector<std::string>& bodies, const std::vector<SegmentSpec>& public_specs,
+    const PlanetaryBodySpecs& body_specs, double epoch_tdb, double obliquity_deg,
+    const Mat3& rotation) {
+    admit_call_specs(public_specs, body_specs);
+    const ResolvedSegments segments = resolve(bodies, public_specs, body_specs);
+    GeocentricStates geocentric{};
+    const auto main = apparent_at_epoch(bodies, segments, epoch_tdb, obliquity_deg, rotation, false,
+                                        &geocentric);
+    // The speed is the geometric rate of the ecliptic longitude (frame x axis
+    // as equinox): no light time, deflection, aberration or rotation matrix.
+    const double eps = obliquity_deg * kDegToRad;
+    const double ce = std::cos(eps);
+    const double se = std::sin(eps);
+    std::vector<PlanetaryApparentRow> rows(bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const State& g = geocentric[body_index(bodies[i])];
+        const double x = g[0];
+        const double y = ce * g[1] + se * g[2];
+        const double vx = g[3];
+        const double vy = ce * g[4] + se * g[5];
+        const double D = x * x + y * y;
+        const double speed = D <= 1e-18 ? 0.0 : (x * vy - y * vx) / D * kRadToDeg;
+        rows[i] = PlanetaryApparentRow{bodies[i], main[i].lon, main[i].lat, main[i].dist, speed,
+                                       speed < 0.0};
+    }
+    return rows;
+}
+
+std::vector<PlanetaryApparentRow> NativePlanetaryEvaluator::evaluate_all_planets_apparent_with_speed(
+    const std::vector<std::string>& bodies, const std::vector<SegmentSpec>& public_specs,
+    const PlanetaryBodySpecs& body_specs, double epoch_tdb, double obliquity_deg,
+    const Mat3& rotation, double rate_step_days, double rate_minus_epoch_tdb,
+    double rate_minus_obliquity_deg, const Mat3& rate_minus_rotation, double rate_plus_epoch_tdb,
+    double rate_plus_obliquity_deg, const Mat3& rate_plus_rotation) {
+    admit_call_specs(public_specs, body_specs);
+    const ResolvedSegments segments = resolve(bodies, public_specs, body_specs);
+    const auto main = apparent_at_epoch(bodies, segments, epoch_tdb, obliquity_deg, rotation, false,
+                                        nullptr);
+    const auto minus = apparent_at_epoch(bodies, segments, rate_minus_epoch_tdb,
+                                         rate_minus_obliquity_deg, rate_minus_rotation, true,
+                                         nullptr);
+    const auto plus = apparent_at_epoch(bodies, segments, rate_plus_epoch_tdb,
+                                        rate_plus_obliquity_deg, rate_plus_rotation, true, nullptr);
+    std::vector<PlanetaryApparentRow> rows(bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        // The difference taken the short way round, so that a longitude
+        // crossing 0 between the rate epochs gives a small speed.
+        double delta = std::fmod(plus[i].lon - minus[i].lon + 540.0, 360.0);
+        if (delta < 0.0) delta += 360.0;
+        const double speed = (delta - 180.0) / (2.0 * rate_step_days);
+        rows[i] = PlanetaryApparentRow{bodies[i], main[i].lon, main[i].lat, main[i].dist, speed,
+                                       speed < 0.0};
+    }
+    return rows;
+}
+
+}  // namespace tavri::native

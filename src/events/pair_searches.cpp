@@ -1,0 +1,133 @@
+#include "events/pair_searches.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "events/separations.hpp"
+#include "math/constants.hpp"
+#include "numerics/solvers.hpp"
+#include "time/nutation.hpp"
+#include "time/precession.hpp"
+
+namespace tavri::native {
+
+namespace {
+
+constexpr double kSearchTolerance = 1e-12;
+
+// Beyond this many turns the angle is first reduced with an exact remainder,
+// so that the turn-by-turn loops stay short; ordinary angles never reach it
+// and keep the results of the plain loops.
+constexpr double kDirectReductionLimitDeg = 7200.0;
+
+void require_finite_angle(double value, const char* message) {
+    if (!std::isfinite(value)) throw std::invalid_argument(message);
+}
+
+}  // namespace
+
+double wrap180(double x) {
+    if (std::fabs(x) > kDirectReductionLimitDeg) x = std::fmod(x, 360.0);
+    while (x > 180.0) x -= 360.0;
+    while (x <= -180.0) x += 360.0;
+    return x;
+}
+
+double station_objective(IEvaluator& target, IEvaluator& observer, double t) {
+    double a[6];
+    double o[6];
+    target.evaluate(t, a);
+    observer.evaluate(t, o);
+    const double dx = a[0] - o[0];
+    const double dy = a[1] - o[1];
+    const double dz = a[2] - o[2];
+    const double dvx = a[3] - o[3];
+    const double dvy = a[4] - o[4];
+    const double c = dx * dx + dy * dy;
+    const double r = std::sqrt(c + dz * dz);
+    if (r == 0.0 || c < 1e-25) return 0.0;
+    return ((dvy * dx) - (dvx * dy)) / c * kRadToDeg;
+}
+
+double ingress_objective(IEvaluator& target, IEvaluator& observer, double t) {
+    const double l = frame_longitude(difference_position(target, observer, t));
+    double r = std::fmod(l, 30.0);
+    if (r > 15.0) r = r - 30.0;
+    if (r <= -15.0) r = r + 30.0;
+    return r;
+}
+
+std::vector<double> find_conjunctions(const std::shared_ptr<IEvaluator>& target1,
+                                      const std::shared_ptr<IEvaluator>& target2,
+                                      const std::shared_ptr<IEvaluator>& observer,
+                                      double jd_start, double jd_end, double step) {
+    require_evaluator(target1);
+    require_evaluator(target2);
+    require_evaluator(observer);
+    IEvaluator& a = *target1;
+    IEvaluator& b = *target2;
+    IEvaluator& o = *observer;
+    const ScalarFunction objective = [&a, &b, &o](double t) {
+        return longitude_difference(a, b, o, t);
+    };
+    return find_roots(objective, jd_start, jd_end, step, kSearchTolerance);
+}
+
+std::vector<double> find_aspects(const std::shared_ptr<IEvaluator>& target1,
+                                 const std::shared_ptr<IEvaluator>& target2,
+                                 const std::shared_ptr<IEvaluator>& observer, double aspect,
+                                 double jd_start, double jd_end, double step) {
+    require_evaluator(target1);
+    require_evaluator(target2);
+    require_evaluator(observer);
+    require_finite_angle(aspect, "find_aspects: aspect must be finite");
+    IEvaluator& a = *target1;
+    IEvaluator& b = *target2;
+    IEvaluator& o = *observer;
+    const ScalarFunction objective = [&a, &b, &o, &aspect](double t) {
+        return wrap180(longitude_difference(a, b, o, t) - aspect);
+    };
+    return find_roots(objective, jd_start, jd_end, step, kSearchTolerance);
+}
+
+std::vector<double> find_aspects_to_longitude(const std::shared_ptr<IEvaluator>& target,
+                                              const std::shared_ptr<IEvaluator>& observer,
+                                              double longitude, double aspect, double jd_start,
+                                              double jd_end, double step) {
+    require_evaluator(target);
+    require_evaluator(observer);
+    require_finite_angle(longitude, "find_aspects_to_longitude: longitude must be finite");
+    require_finite_angle(aspect, "find_aspects_to_longitude: aspect must be finite");
+    IEvaluator& a = *target;
+    IEvaluator& o = *observer;
+    const ScalarFunction objective = [&a, &o, &longitude, &aspect](double t) {
+        const Vec3 v = difference_position(a, o, t);
+        const double L = true_ecliptic_longitude_of_date(v, t, nutation_2000r06(t));
+        return wrap180((L - longitude) - aspect);
+    };
+    return find_roots(objective, jd_start, jd_end, step, kSearchTolerance);
+}
+
+std::vector<double> find_stations(const std::shared_ptr<IEvaluator>& target,
+                                  const std::shared_ptr<IEvaluator>& observer, double jd_start,
+                                  double jd_end, double step) {
+    require_evaluator(target);
+    require_evaluator(observer);
+    IEvaluator& a = *target;
+    IEvaluator& o = *observer;
+    const ScalarFunction objective = [&a, &o](double t) { return station_objective(a, o, t); };
+    return find_roots(objective, jd_start, jd_end, step, kSearchTolerance);
+}
+
+std::vector<double> find_ingresses(const std::shared_ptr<IEvaluator>& target,
+                                   const std::shared_ptr<IEvaluator>& observer, double jd_start,
+                                   double jd_end, double step) {
+    require_evaluator(target);
+    require_evaluator(observer);
+    IEvaluator& a = *target;
+    IEvaluator& o = *observer;
+    const ScalarFunction objective = [&a, &o](double t) { return ingress_objective(a, o, t); };
+    return find_roots(objective, jd_start, jd_end, step, kSearchTolerance);
+}
+
+}  // namespace tavri::native

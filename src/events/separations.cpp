@@ -1,0 +1,132 @@
+#include "events/separations.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "math/constants.hpp"
+#include "math/coordinates.hpp"
+#include "time/nutation_cache.hpp"
+#include "time/precession.hpp"
+
+namespace tavri::native {
+
+namespace {
+
+void require_finite_epoch(double jd) {
+    if (!std::isfinite(jd)) throw std::invalid_argument("native evaluator epoch must be finite");
+}
+
+}  // namespace
+
+void require_evaluator(const std::shared_ptr<IEvaluator>& evaluator) {
+    if (!evaluator) throw std::invalid_argument("evaluator argument must not be None");
+}
+
+Vec3 difference_position(IEvaluator& target, IEvaluator& observer, double jd) {
+    double t[6];
+    double o[6];
+    target.evaluate(jd, t);
+    observer.evaluate(jd, o);
+    return Vec3{t[0] - o[0], t[1] - o[1], t[2] - o[2]};
+}
+
+double frame_longitude(const Vec3& v) { return vec3_to_radec(v).lon_deg; }
+
+double angular_separation_from_observer(IEvaluator& target1, IEvaluator& target2,
+                                        IEvaluator& observer, double jd) {
+    double a[6];
+    double b[6];
+    double o[6];
+    target1.evaluate(jd, a);
+    target2.evaluate(jd, b);
+    observer.evaluate(jd, o);
+    return angular_separation(Vec3{a[0] - o[0], a[1] - o[1], a[2] - o[2]},
+                              Vec3{b[0] - o[0], b[1] - o[1], b[2] - o[2]});
+}
+
+double angular_separation_from_observer(const std::shared_ptr<IEvaluator>& target1,
+                                        const std::shared_ptr<IEvaluator>& target2,
+                                        const std::shared_ptr<IEvaluator>& observer, double jd) {
+    require_evaluator(target1);
+    require_evaluator(target2);
+    require_evaluator(observer);
+    return angular_separation_from_observer(*target1, *target2, *observer, jd);
+}
+
+double longitude_difference(IEvaluator& target1, IEvaluator& target2, IEvaluator& observer,
+                            double jd) {
+    double a[6];
+    double b[6];
+    double o[6];
+    target1.evaluate(jd, a);
+    target2.evaluate(jd, b);
+    observer.evaluate(jd, o);
+    const double l1 = frame_longitude(Vec3{a[0] - o[0], a[1] - o[1], a[2] - o[2]});
+    const double l2 = frame_longitude(Vec3{b[0] - o[0], b[1] - o[1], b[2] - o[2]});
+    // Both longitudes lie in [0, 360): at most one turn is removed.
+    double d = l1 - l2;
+    while (d > 180.0) d -= 360.0;
+    while (d <= -180.0) d += 360.0;
+    return d;
+}
+
+double longitude_difference(const std::shared_ptr<IEvaluator>& target1,
+                            const std::shared_ptr<IEvaluator>& target2,
+                            const std::shared_ptr<IEvaluator>& observer, double jd) {
+    require_evaluator(target1);
+    require_evaluator(target2);
+    require_evaluator(observer);
+    return longitude_difference(*target1, *target2, *observer, jd);
+}
+
+std::vector<double> longitude_difference_batch(const std::shared_ptr<IEvaluator>& target1,
+                                               const std::shared_ptr<IEvaluator>& target2,
+                                               const std::shared_ptr<IEvaluator>& observer,
+                                               const std::vector<double>& jds) {
+    require_evaluator(target1);
+    require_evaluator(target2);
+    require_evaluator(observer);
+    std::vector<double> out(jds.size(), 0.0);
+    for (std::size_t i = 0; i < jds.size(); ++i) {
+        require_finite_epoch(jds[i]);
+        out[i] = longitude_difference(*target1, *target2, *observer, jds[i]);
+    }
+    return out;
+}
+
+std::vector<double> ecliptic_longitude_batch(const std::shared_ptr<IEvaluator>& target,
+                                             const std::shared_ptr<IEvaluator>& observer,
+                                             const std::vector<double>& jds) {
+    require_evaluator(target);
+    require_evaluator(observer);
+    std::vector<double> out(jds.size(), 0.0);
+    NutationEpochCache nutation;
+    for (std::size_t i = 0; i < jds.size(); ++i) {
+        const double jd = jds[i];
+        require_finite_epoch(jd);
+        const Vec3 d = difference_position(*target, *observer, jd);
+        const double l = true_ecliptic_longitude_of_date(d, jd, nutation.get(jd));
+        double lon = l < 0.0 ? l + 360.0 : l;
+        // -1e-20 + 360 rounds to 360, which is not in [0, 360).
+        if (lon >= 360.0) lon = 0.0;
+        out[i] = lon;
+    }
+    return out;
+}
+
+std::vector<double> declination_batch(const std::shared_ptr<IEvaluator>& target,
+                                      const std::shared_ptr<IEvaluator>& observer,
+                                      const std::vector<double>& jds) {
+    require_evaluator(target);
+    require_evaluator(observer);
+    std::vector<double> out(jds.size(), 0.0);
+    for (std::size_t i = 0; i < jds.size(); ++i) {
+        require_finite_epoch(jds[i]);
+        const Vec3 d = difference_position(*target, *observer, jds[i]);
+        // Converted with the product and quotient, not with 180 / pi.
+        out[i] = std::asin(d.z / d.norm()) * 180.0 / 3.141592653589793;
+    }
+    return out;
+}
+
+}  // namespace tavri::native

@@ -1,0 +1,116 @@
+"""DE421 with the planet-centre segments of JPL's de421.bsp, and the segment
+routes of the planetary evaluator over it.
+
+The SPK file of tests/support/de421_spk.py holds the barycentres 1 to 10 and the
+Moon and the Earth relative to the Earth-Moon barycentre. JPL's de421.bsp also
+carries Mercury (199) relative to barycentre 1 and Venus (299) relative to 2,
+both identically zero. This module appends those two zero segments (written
+with CSPICE's spkw02) to a copy of that file, so that the evaluator's public
+routes Mercury = s4 + s5 and Venus = s6 + s7 and CSPICE's own chains 199 -> 1 -> 0
+and 299 -> 2 -> 0 exist in one kernel.
+"""
+
+import os
+import pathlib
+import shutil
+import sys
+import tempfile
+
+import numpy as np
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "support"))
+
+from de421_spk import PROJECT_ROOT, ensure_de421_spk  # noqa: E402
+
+DEFAULT_PATH = PROJECT_ROOT / "build" / "data" / "de421_planets.bsp"
+
+# (NAIF body, centre) of the 14 public route segments, in the evaluator's order.
+PUBLIC_ROUTE = [(10, 0), (3, 0), (399, 3), (301, 3), (1, 0), (199, 1), (2, 0), (299, 2),
+                (4, 0), (5, 0), (6, 0), (7, 0), (8, 0), (9, 0)]
+
+BODIES = ["Sun", "Moon", "Mercury", "Venus", "Mars", "Jupiter", "Saturn", "Uranus",
+          "Neptune", "Pluto"]
+
+# Each body's route of segments (NAIF body, centre), summed to its barycentric
+# position, and its NAIF id for CSPICE.
+BODY_ROUTES = {
+    "Sun": [(10, 0)],
+    "Moon": [(3, 0), (301, 3)],
+    "Mercury": [(1, 0), (199, 1)],
+    "Venus": [(2, 0), (299, 2)],
+    "Mars": [(4, 0)],
+    "Jupiter": [(5, 0)],
+    "Saturn": [(6, 0)],
+    "Uranus": [(7, 0)],
+    "Neptune": [(8, 0)],
+    "Pluto": [(9, 0)],
+}
+NAIF_IDS = {"Sun": 10, "Moon": 301, "Mercury": 199, "Venus": 299, "Mars": 4, "Jupiter": 5,
+            "Saturn": 6, "Uranus": 7, "Neptune": 8, "Pluto": 9}
+
+
+def _append_zero_centres(path):
+    import spiceypy
+
+    cover = spiceypy.spkcov(str(path), 1, spiceypy.cell_double(2000))
+    first_et, last_et = spiceypy.wnfetd(cover, 0)
+    handle = spiceypy.spkopa(str(path))
+    try:
+        for body, centre in ((199, 1), (299, 2)):
+            # One record over the whole coverage, degree 1, all coefficients 0.
+            spiceypy.spkw02(handle, body, centre, "J2000", first_et, last_et,
+                            f"DE-421 {body} wrt {centre}", last_et - first_et, 1, 1,
+                            np.zeros(6), first_et)
+    finally:
+        spiceypy.spkcls(handle)
+
+
+def ensure_de421_planets_spk(path=DEFAULT_PATH):
+    """Returns the path of the extended DE421 SPK file, writing it if missing."""
+    path = pathlib.Path(path)
+    if path.exists():
+        return path
+    base = ensure_de421_spk()
+    path.parent.mkdir(parents=True, exist_ok=True)
+    fd, tmp_name = tempfile.mkstemp(dir=path.parent, suffix=".bsp")
+    os.close(fd)
+    try:
+        shutil.copyfile(base, tmp_name)
+        _append_zero_centres(tmp_name)
+        os.replace(tmp_name, path)
+    finally:
+        if os.path.exists(tmp_name):
+            os.unlink(tmp_name)
+    return path
+
+
+def daf_segment_specs(path):
+    """The same map read with CSPICE's DAF routines (independent of the module)."""
+    import spiceypy
+
+    specs = {}
+    handle = spiceypy.dafopr(str(path))
+    try:
+        spiceypy.dafbfs(handle)
+        found = spiceypy.daffna()
+        while found:
+            dc, ic = spiceypy.dafus(spiceypy.dafgs(), 2, 6)
+            target, centre, _frame, data_type, start_i, end_i = (int(v) for v in ic)
+            specs.setdefault((target, centre), (start_i, end_i, data_type))
+            found = spiceypy.daffna()
+    finally:
+        spiceypy.dafcls(handle)
+    return specs
+
+
+def planetary_routes(path):
+    """(public_specs, body_specs) for NativePlanetaryEvaluator over the file."""
+    specs = daf_segment_specs(path)
+    public = [specs[key] for key in PUBLIC_ROUTE]
+    bodies = {name: [specs[key] for key in route] for name, route in BODY_ROUTES.items()}
+    return public, bodies
+
+
+if __name__ == "__main__":
+    print(ensure_de421_planets_spk())
