@@ -16,7 +16,7 @@ import time
 import numpy as np
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests" / "events"))
+sys.path.insert(0, str(ROOT / "tests" / "support"))
 
 import _tavri_native as tn  # noqa: E402
 import oracles  # noqa: E402

@@ -9,7 +9,7 @@ import sys
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests" / "events"))
+sys.path.insert(0, str(ROOT / "tests" / "support"))
 
 import _tavri_native as tn  # noqa: E402
 import oracles  # noqa: E402

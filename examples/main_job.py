@@ -22,7 +22,7 @@ import pathlib
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests" / "events"))
+sys.path.insert(0, str(ROOT / "tests" / "support"))
 
 import _tavri_native as tn  # noqa: E402
 from de421_planets import PUBLIC_ROUTE, BODY_ROUTES, BODIES, ensure_de421_planets_spk  # noqa: E402

@@ -7,7 +7,7 @@ import sys
 import numpy as np
 import pytest
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "events"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 
 import oracles  # noqa: E402
 from de421_planets import BODIES, ensure_de421_planets_spk, planetary_routes  # noqa: E402

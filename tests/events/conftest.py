@@ -8,6 +8,7 @@ import sys
 import pytest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 
 import oracles  # noqa: E402
 from de421_planets import daf_segment_specs, ensure_de421_planets_spk  # noqa: E402

@@ -18,8 +18,7 @@ import tempfile
 
 import numpy as np
 
-HERE = pathlib.Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "support"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 from de421_spk import PROJECT_ROOT, ensure_de421_spk  # noqa: E402
 
