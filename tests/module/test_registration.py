@@ -1,5 +1,7 @@
 """The module registers exactly the rows of its table, in the table's order."""
 
+import types
+
 import _tavri_native as tn
 
 from registration_table import ROWS, built_rows
@@ -31,8 +33,12 @@ def test_class_members_are_registered_in_table_order():
     for row, name, kind, members in ROWS:
         if kind != "class" or row not in BUILT:
             continue
-        own = [k for k in vars(getattr(tn, name))
-               if k == "__init__" or not (k.startswith("_pybind11") or k.startswith("__"))]
+        namespace = vars(getattr(tn, name))
+        # A class without a registered constructor still has CPython's __init__
+        # slot wrapper in its dict; only a bound constructor counts.
+        own = [k for k, v in namespace.items()
+               if (k == "__init__" and not isinstance(v, types.WrapperDescriptorType))
+               or not k.startswith(("_pybind11", "__"))]
         assert own == members, name
 
 
