@@ -163,29 +163,38 @@ void SpkSegmentEvaluator::locate_record(double jd, double jd2, std::uint64_t& re
     const double r = (s2 - intlen_ * g) + (s1 - intlen_ * h);
     const double l = std::floor(r / intlen_);
     const double m = (g + h) + l;
-    const double count = static_cast<double>(record_count_);
+    double u = r - intlen_ * l;
+    // A Julian date resolves time to |jd| * 2^-52 days (47 us near J2000), so
+    // a descriptor's start and end, converted from seconds to Julian dates,
+    // may lie up to half of that outside the records they bound. Within that
+    // distance an epoch before the first record belongs to it, and one after
+    // the last record to the last; farther out it lies beyond the payload.
+    const double resolution = (std::fabs(jd) + std::fabs(jd2)) * DBL_EPSILON * kSecondsPerDay;
     // Range-tested as a double first: converting a NaN or a value beyond the
     // 64-bit range to an integer is undefined.
-    if (!(m >= 0.0 && m <= count)) {
+    if (!(m >= -1.0 && m <= static_cast<double>(record_count_))) {
         fail_record_index();
     }
-    const std::uint64_t index = static_cast<std::uint64_t>(static_cast<std::int64_t>(m));
-    if (index > record_count_) {
-        fail_record_index();
-    }
-    double u = r - intlen_ * l;
-    if (index == record_count_) {
-        // Only the end of the last record itself belongs to it, to within the
-        // resolution of the Julian date that names it; later epochs lie
-        // beyond the payload.
-        const double resolution = (std::fabs(jd) + std::fabs(jd2)) * DBL_EPSILON * kSecondsPerDay;
-        if (!(u <= resolution)) {
+    if (m < 0.0) {
+        if (!(intlen_ - u <= resolution)) {
             fail_record_index();
         }
-        record = record_count_ - 1;
-        u = intlen_ + u;
+        record = 0;
+        u = u - intlen_;
     } else {
-        record = index;
+        const std::uint64_t index = static_cast<std::uint64_t>(static_cast<std::int64_t>(m));
+        if (index > record_count_) {
+            fail_record_index();
+        }
+        if (index == record_count_) {
+            if (!(u <= resolution)) {
+                fail_record_index();
+            }
+            record = record_count_ - 1;
+            u = intlen_ + u;
+        } else {
+            record = index;
+        }
     }
     x = (u / intlen_) * 2.0 - 1.0;
 }

@@ -5,15 +5,26 @@ furnished for one test."""
 import pytest
 
 
-@pytest.fixture(scope="session")
-def load_segment(tn):
-    """load_segment(path, segment) -> SpkSegmentEvaluator of a jplephem segment."""
-    if not hasattr(tn, "load_spk_segment_evaluator"):
-        pytest.skip("load_spk_segment_evaluator is not registered yet")
+@pytest.fixture(scope="session", params=["file function", "kernel handle"])
+def load_segment(tn, request):
+    """load_segment(path, segment) -> SpkSegmentEvaluator of a jplephem segment,
+    built by load_spk_segment_evaluator (coefficients stored highest degree
+    first) or by a kernel handle (stored c0 first, as in the file)."""
+    if request.param == "file function":
+        if not hasattr(tn, "load_spk_segment_evaluator"):
+            pytest.skip("load_spk_segment_evaluator is not registered yet")
 
-    def load(path, segment):
-        return tn.load_spk_segment_evaluator(str(path), segment.start_i, segment.end_i, True,
-                                             segment.data_type)
+        def load(path, segment):
+            return tn.load_spk_segment_evaluator(str(path), segment.start_i, segment.end_i, True,
+                                                 segment.data_type)
+    else:
+        if not hasattr(tn, "open_spk_kernel"):
+            pytest.skip("open_spk_kernel is not registered yet")
+
+        def load(path, segment):
+            handle = tn.open_spk_kernel(str(path))
+            return handle.load_segment_evaluator(segment.start_i, segment.end_i,
+                                                 segment.data_type)
 
     return load
 

@@ -442,24 +442,28 @@ def test_descriptor_coverage_past_the_last_record(tmp_path, load_segment):
 
 @pytest.mark.parametrize("init, intlen, n", [(-233395537.95850754, 918711.0792305794, 19),
                                              (-2341239636.944247, 46776.99322169335, 32),
+                                             (1075182000.043449, 74543.80139497003, 3),
                                              (0.0, DAY, 3)])
-def test_end_of_last_record_named_by_a_julian_date(tmp_path, load_segment, spice, init, intlen, n):
-    # The descriptor's end ET, turned into a Julian date and back into seconds,
-    # may land a few microseconds past the last record; that date still names
-    # the end of the last record (x = 1), not a record beyond it.
+def test_records_ends_named_by_julian_dates(tmp_path, load_segment, spice, init, intlen, n):
+    # The descriptor's start and end ET, turned into Julian dates and back into
+    # seconds, may land a few microseconds outside the records; those dates
+    # still name the start of the first record (x = -1) and the end of the last
+    # (x = 1), not records beyond them.
     rng = np.random.default_rng(n)
     records = rng.normal(scale=1e6, size=(n, 3, 5))
-    path = tmp_path / "end.bsp"
+    path = tmp_path / "ends.bsp"
     write_type2(path, 1004, 10, init, intlen, records)
     _, (segment,) = segments_of(path)
     ev = load_segment(path, segment)
-    end_jd = J2000 + (init + n * intlen) / DAY
-    p = ev.position(end_jd)
-    if (end_jd - J2000) * DAY == init + n * intlen:
-        # An exact end is x = 1 of the last record: the sum of its coefficients.
-        np.testing.assert_allclose(p, records[-1].sum(axis=1), rtol=1e-15)
-    with spice(path) as sp:
-        state, _ = sp.spkgeo(1004, init + n * intlen, "J2000", 10)
-    # The Julian date's rounding (up to 2.3e-5 s) times the speed.
-    np.testing.assert_allclose(p, state[:3], rtol=0,
-                               atol=1e-6 + np.abs(state[3:]).max() * 3e-5)
+    for et, jd, record, x in ((init, J2000 + init / DAY, 0, -1.0),
+                              (init + n * intlen, J2000 + (init + n * intlen) / DAY, n - 1, 1.0)):
+        p = ev.position(jd)
+        if (jd - J2000) * DAY == et:
+            # Clenshaw against chebval at x = +-1: a few ulps of the sum of |c|.
+            np.testing.assert_allclose(p, [npcheb.chebval(x, c) for c in records[record]],
+                                       rtol=0, atol=1e-15 * np.abs(records[record]).sum())
+        with spice(path) as sp:
+            state, _ = sp.spkgeo(1004, et, "J2000", 10)
+        # The Julian date's rounding (up to 2.3e-5 s) times the speed.
+        np.testing.assert_allclose(p, state[:3], rtol=0,
+                                   atol=1e-6 + np.abs(state[3:]).max() * 3e-5)
