@@ -8,7 +8,7 @@ namespace tavri::native {
 
 namespace py = pybind11;
 
-py::dict daf_catalog_to_dict(const DafCatalogView& catalog) {
+py::dict daf_catalog_to_dict(const DafFileInfo& catalog) {
     py::dict out;
     out["locidw"] = py::str(catalog.locidw);
     out["locfmt"] = py::str(catalog.locfmt);
@@ -46,9 +46,7 @@ void register_daf_catalog(py::module_& m) {
                 py::gil_scoped_release release;
                 info = read_daf_file(path);
             }
-            return daf_catalog_to_dict(DafCatalogView{info.locidw, info.locfmt, info.nd, info.ni,
-                                                      info.fward, info.bward, info.free,
-                                                      info.little_endian, info.summaries});
+            return daf_catalog_to_dict(info);
         },
         py::arg("path"));
 }

@@ -16,11 +16,11 @@ using Handle = NativePckKernelHandle;
 
 py::dict pck_catalog(const Handle& h) {
     py::dict out;
-    out["locidw"] = py::str(h.locidw);
-    out["locfmt"] = py::str(h.locfmt);
-    out["nd"] = py::int_(h.nd);
-    out["ni"] = py::int_(h.ni);
-    out["little_endian"] = py::bool_(h.little_endian);
+    out["locidw"] = py::str(h.info.locidw);
+    out["locfmt"] = py::str(h.info.locfmt);
+    out["nd"] = py::int_(h.info.nd);
+    out["ni"] = py::int_(h.info.ni);
+    out["little_endian"] = py::bool_(h.info.little_endian);
     py::list summaries;
     for (const PckSegmentRecord& record : h.segments) {
         py::dict entry;

@@ -108,9 +108,7 @@ void register_spk_kernel_handle(py::module_& m) {
     py::class_<Handle, HandlePtr>(m, "NativeSpkKernelHandle")
         .def("catalog",
              [](const Handle& h) {
-                 return daf_catalog_to_dict(DafCatalogView{h.locidw, h.locfmt, h.nd, h.ni, h.fward,
-                                                           h.bward, h.free, h.little_endian,
-                                                           h.summaries});
+                 return daf_catalog_to_dict(h.info);
              })
         .def("load_segment_evaluator",
              [](Handle& h, std::int32_t start_i, std::int32_t end_i, std::int32_t data_type) {

@@ -57,15 +57,7 @@ std::shared_ptr<NativePckKernelHandle> open_pck_kernel(const std::string& path) 
             throw std::runtime_error("PCK segment inertial frame must be J2000 (frame 1)");
         }
     }
-    handle->locidw = std::move(info.locidw);
-    handle->locfmt = std::move(info.locfmt);
-    handle->nd = info.nd;
-    handle->ni = info.ni;
-    handle->fward = info.fward;
-    handle->bward = info.bward;
-    handle->free = info.free;
-    handle->little_endian = info.little_endian;
-    handle->summaries = std::move(info.summaries);
+    handle->info = std::move(info);
     handle->segments = std::move(segments);
     return handle;
 }
@@ -104,7 +96,7 @@ std::shared_ptr<SpkSegmentEvaluator> NativePckKernelHandle::segment_evaluator(
     const JdCoverage coverage{et_to_jd(record.start_et), et_to_jd(record.stop_et)};
     auto evaluator = make_chebyshev_segment_evaluator(
         coverage, 2, true,
-        read_spk_chebyshev_payload(file_, record.start_i, record.end_i, little_endian, 2, false));
+        read_spk_chebyshev_payload(file_, record.start_i, record.end_i, info.little_endian, 2, false));
     segment_cache_.emplace(key, evaluator);
     return evaluator;
 }

@@ -53,15 +53,7 @@ public:
     std::size_t segment_cache_size();
 
     const std::string path;
-    std::string locidw;
-    std::string locfmt;
-    std::uint32_t nd = 0;
-    std::uint32_t ni = 0;
-    std::uint32_t fward = 0;
-    std::uint32_t bward = 0;
-    std::uint32_t free = 0;
-    bool little_endian = true;
-    std::vector<DafSummary> summaries;
+    DafFileInfo info;
     std::vector<PckSegmentRecord> segments;  // one per summary, file order
 
 private:

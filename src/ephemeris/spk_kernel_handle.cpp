@@ -59,31 +59,23 @@ std::shared_ptr<NativeSpkKernelHandle> open_spk_kernel(const std::string& path,
     if ((info.locidw != "DAF/SPK" && info.locidw != "NAIF/DAF") || info.nd != 2 || info.ni != 6) {
         throw std::runtime_error("native SPK handle requires a DAF/SPK ND=2 NI=6 kernel");
     }
-    handle->locidw = std::move(info.locidw);
-    handle->locfmt = std::move(info.locfmt);
-    handle->nd = info.nd;
-    handle->ni = info.ni;
-    handle->fward = info.fward;
-    handle->bward = info.bward;
-    handle->free = info.free;
-    handle->little_endian = info.little_endian;
-    handle->summaries = std::move(info.summaries);
+    handle->info = std::move(info);
     return handle;
 }
 
 std::shared_ptr<SpkSegmentEvaluator> NativeSpkKernelHandle::read_segment(const SegmentSpec& spec) {
-    const DafSummary& summary = find_spk_summary(summaries, spec.start_i, spec.end_i, spec.data_type);
+    const DafSummary& summary = find_spk_summary(info.summaries, spec.start_i, spec.end_i, spec.data_type);
     const JdCoverage coverage = spk_summary_coverage_jd(summary);
     // A failed read of another segment leaves the stream's error flags set;
     // they are cleared so that one damaged segment does not spoil later loads.
     file_.clear();
     if (spec.data_type == 13) {
         return make_type13_segment_evaluator(
-            coverage, read_spk_type13_payload(file_, spec.start_i, spec.end_i, little_endian));
+            coverage, read_spk_type13_payload(file_, spec.start_i, spec.end_i, info.little_endian));
     }
     return make_chebyshev_segment_evaluator(
         coverage, spec.data_type, true,
-        read_spk_chebyshev_payload(file_, spec.start_i, spec.end_i, little_endian, spec.data_type,
+        read_spk_chebyshev_payload(file_, spec.start_i, spec.end_i, info.little_endian, spec.data_type,
                                    false));
 }
 

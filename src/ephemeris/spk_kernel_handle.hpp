@@ -62,15 +62,7 @@ public:
 
     // The catalog read at opening, never changed afterwards.
     const std::string path;
-    std::string locidw;
-    std::string locfmt;
-    std::uint32_t nd = 0;
-    std::uint32_t ni = 0;
-    std::uint32_t fward = 0;
-    std::uint32_t bward = 0;
-    std::uint32_t free = 0;
-    bool little_endian = true;
-    std::vector<DafSummary> summaries;
+    DafFileInfo info;
 
 private:
     struct CacheEntry {
