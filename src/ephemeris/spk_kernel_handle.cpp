@@ -26,9 +26,9 @@ std::uint64_t fnv1a_int32(std::int32_t value) {
 
 }  // namespace
 
-std::size_t SegmentSpecHash::operator()(const SegmentSpec& spec) const noexcept {
-    return static_cast<std::size_t>(fnv1a_int32(spec.start_i) ^ (fnv1a_int32(spec.end_i) << 1) ^
-                                    (fnv1a_int32(spec.data_type) << 2));
+std::size_t SegmentSpecHash::operator()(const SegmentSpec& segment) const noexcept {
+    return static_cast<std::size_t>(fnv1a_int32(segment.start_i) ^ (fnv1a_int32(segment.end_i) << 1) ^
+                                    (fnv1a_int32(segment.data_type) << 2));
 }
 
 std::uint64_t parse_segment_cache_limit(const char* text) {
@@ -63,41 +63,41 @@ std::shared_ptr<NativeSpkKernelHandle> open_spk_kernel(const std::string& path,
     return handle;
 }
 
-std::shared_ptr<SpkSegmentEvaluator> NativeSpkKernelHandle::read_segment(const SegmentSpec& spec) {
-    const DafSummary& summary = find_spk_summary(info.summaries, spec.start_i, spec.end_i, spec.data_type);
+std::shared_ptr<SpkSegmentEvaluator> NativeSpkKernelHandle::read_segment(const SegmentSpec& segment) {
+    const DafSummary& summary = find_spk_summary(info.summaries, segment.start_i, segment.end_i, segment.data_type);
     const JdCoverage coverage = spk_summary_coverage_jd(summary);
     // A failed read of another segment leaves the stream's error flags set;
     // they are cleared so that one damaged segment does not spoil later loads.
     file_.clear();
-    if (spec.data_type == 13) {
+    if (segment.data_type == 13) {
         return make_type13_segment_evaluator(
-            coverage, read_spk_type13_payload(file_, spec.start_i, spec.end_i, info.little_endian));
+            coverage, read_spk_type13_payload(file_, segment.start_i, segment.end_i, info.little_endian));
     }
     return make_chebyshev_segment_evaluator(
-        coverage, spec.data_type, true,
-        read_spk_chebyshev_payload(file_, spec.start_i, spec.end_i, info.little_endian, spec.data_type,
+        coverage, segment.data_type, true,
+        read_spk_chebyshev_payload(file_, segment.start_i, segment.end_i, info.little_endian, segment.data_type,
                                    false));
 }
 
 std::shared_ptr<SpkSegmentEvaluator> NativeSpkKernelHandle::load_segment_evaluator(
     std::int32_t start_i, std::int32_t end_i, std::int32_t data_type) {
-    const SegmentSpec spec{start_i, end_i, data_type};
+    const SegmentSpec segment{start_i, end_i, data_type};
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) {
         throw std::runtime_error("native SPK kernel handle is closed");
     }
-    if (const auto hit = segment_cache_.find(spec); hit != segment_cache_.end()) {
+    if (const auto hit = segment_cache_.find(segment); hit != segment_cache_.end()) {
         lru_.splice(lru_.begin(), lru_, hit->second.position);
         return hit->second.evaluator;
     }
 
-    std::shared_ptr<SpkSegmentEvaluator> evaluator = read_segment(spec);
+    std::shared_ptr<SpkSegmentEvaluator> evaluator = read_segment(segment);
     if (segment_cache_limit_ == 0) {
         return evaluator;
     }
-    lru_.push_front(spec);
+    lru_.push_front(segment);
     try {
-        segment_cache_.emplace(spec, CacheEntry{evaluator, lru_.begin()});
+        segment_cache_.emplace(segment, CacheEntry{evaluator, lru_.begin()});
     } catch (...) {
         lru_.pop_front();
         throw;

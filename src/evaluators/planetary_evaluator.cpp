@@ -102,26 +102,26 @@ NativePlanetaryEvaluator::NativePlanetaryEvaluator(std::shared_ptr<NativeSpkKern
     }
 }
 
-void NativePlanetaryEvaluator::admit_segment(const SegmentSpec& spec) {
+void NativePlanetaryEvaluator::admit_segment(const SegmentSpec& segment) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (admitted_.count(spec) != 0) return;
+        if (admitted_.count(segment) != 0) return;
     }
     // The handle takes its own mutex; ours is not held meanwhile.
-    auto evaluator = kernel_->load_segment_evaluator(spec.start_i, spec.end_i, spec.data_type);
+    auto evaluator = kernel_->load_segment_evaluator(segment.start_i, segment.end_i, segment.data_type);
     std::lock_guard<std::mutex> lock(mutex_);
-    // Another thread may have admitted the spec meanwhile: its entry stays.
-    admitted_.emplace(spec, std::move(evaluator));
+    // Another thread may have admitted the segment meanwhile: its entry stays.
+    admitted_.emplace(segment, std::move(evaluator));
 }
 
 std::array<double, 6> NativePlanetaryEvaluator::sum_route_state(
     const std::vector<SegmentSpec>& specs, double jd) const {
     State sum{};
-    for (const SegmentSpec& spec : specs) {
+    for (const SegmentSpec& segment : specs) {
         std::shared_ptr<SpkSegmentEvaluator> evaluator;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            evaluator = admitted_.at(spec);
+            evaluator = admitted_.at(segment);
         }
         double p[3];
         double v[3];
@@ -139,9 +139,9 @@ void NativePlanetaryEvaluator::admit_call_specs(const std::vector<SegmentSpec>& 
     if (public_specs.size() != kPublicSpecCount) {
         throw std::runtime_error("admitted planetary evaluator requires 14 public route specs");
     }
-    for (const SegmentSpec& spec : public_specs) admit_segment(spec);
+    for (const SegmentSpec& segment : public_specs) admit_segment(segment);
     for (const auto& route : body_specs) {
-        for (const SegmentSpec& spec : route.second) admit_segment(spec);
+        for (const SegmentSpec& segment : route.second) admit_segment(segment);
     }
 }
 
@@ -155,7 +155,7 @@ NativePlanetaryEvaluator::ResolvedSegments NativePlanetaryEvaluator::resolve(
         const auto found = body_specs.find(name);
         if (found == body_specs.end() || out.routes.count(name) != 0) continue;
         auto& route = out.routes[name];
-        for (const SegmentSpec& spec : found->second) route.push_back(admitted_.at(spec));
+        for (const SegmentSpec& segment : found->second) route.push_back(admitted_.at(segment));
     }
     return out;
 }

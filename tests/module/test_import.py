@@ -50,9 +50,9 @@ LOAD_SCRIPT = r"""
 import importlib.machinery, importlib.util, json, sys
 path = sys.argv[1]
 loader = importlib.machinery.ExtensionFileLoader("_tavri_native", path)
-spec = importlib.util.spec_from_file_location("_tavri_native", path, loader=loader)
+import_spec = importlib.util.spec_from_file_location("_tavri_native", path, loader=loader)
 try:
-    importlib.util.module_from_spec(spec)
+    importlib.util.module_from_spec(import_spec)
     print(json.dumps({"loaded": True}))
 except ImportError as exc:
     print(json.dumps({"error": str(exc), "version": sys.version}))
