@@ -26,6 +26,7 @@ sys.path.insert(0, str(ROOT / "tests" / "support"))
 
 import _tavri_native as tn  # noqa: E402
 from de421_planets import PUBLIC_ROUTE, BODY_ROUTES, BODIES, ensure_de421_planets_spk  # noqa: E402
+from iers_nutation import iers_tables  # noqa: E402
 
 DATA = ROOT / "tests" / "data"
 J2000 = 2451545.0
@@ -35,26 +36,9 @@ SIGNS = ["Ari", "Tau", "Gem", "Cnc", "Leo", "Vir", "Lib", "Sco", "Sgr", "Cap", "
 RATE_STEP_DAYS = 0.5
 
 
-def read_nutation_table(path):
-    """IERS 2010 table 5.3a or 5.3b as rows [sin, cos, 14 multipliers] (both
-    tables give the sine coefficient first), j = 0 rows first, and their count."""
-    blocks = {}
-    current = None
-    for line in path.read_text().splitlines():
-        if line.startswith("j ="):
-            current = blocks.setdefault(int(line.split()[2]), [])
-            continue
-        fields = line.split()
-        if current is not None and len(fields) == 17 and fields[0].isdigit():
-            current.append([float(fields[1]), float(fields[2])] + [int(x) for x in fields[3:]])
-    return blocks[0] + blocks[1], len(blocks[0])
-
-
 def setup():
     tn.load_naif_lsk(str(DATA / "naif0012.tls"))
-    ls_terms, ls_j0 = read_nutation_table(DATA / "tab5.3a.txt")
-    pl_terms, pl_j0 = read_nutation_table(DATA / "tab5.3b.txt")
-    tn.set_nutation_2000a_tables(ls_terms, pl_terms, ls_j0, pl_j0)
+    tn.set_nutation_2000a_tables(*iers_tables(DATA))
 
 
 def utc_to_tdb(jd_utc):

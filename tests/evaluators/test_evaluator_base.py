@@ -7,17 +7,17 @@ side is checked through ChebyshevEvaluator, whose states numpy reproduces."""
 
 import math
 import pathlib
-import shutil
 import subprocess
+import sys
 
 import numpy as np
 import pytest
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
-# The module's own floating-point flags (CMakeLists.txt).
-FLAGS = ["-std=c++20", "-O2", "-ffp-contract=off", "-fno-fast-math", "-Wall", "-Wextra",
-         "-Werror", "-pthread"]
+sys.path.insert(0, str(ROOT / "tests" / "support"))
+
+from native_build import build_executable  # noqa: E402
 
 SCENARIOS = ["fresh_and_repeat", "batch_order", "failure_keeps_cache", "non_finite",
              "batch_failure", "empty_batch", "mutex_not_held", "threads"]
@@ -25,14 +25,9 @@ SCENARIOS = ["fresh_and_repeat", "batch_order", "failure_keeps_cache", "non_fini
 
 @pytest.fixture(scope="module")
 def cache_probe(tmp_path_factory):
-    compiler = shutil.which("g++") or shutil.which("c++")
-    if compiler is None:
-        pytest.skip("no C++ compiler to build the cache probe")
-    exe = tmp_path_factory.mktemp("probe") / "cache_probe"
-    subprocess.run([compiler, *FLAGS, "-I", str(ROOT / "src"), str(HERE / "cache_probe.cpp"),
-                    str(ROOT / "src/evaluators/evaluator.cpp"), "-o", str(exe)],
-                   check=True, capture_output=True, text=True)
-    return exe
+    return build_executable([HERE / "cache_probe.cpp", ROOT / "src/evaluators/evaluator.cpp"],
+                            tmp_path_factory.mktemp("probe") / "cache_probe",
+                            extra_flags=["-pthread"])
 
 
 @pytest.mark.parametrize("scenario", SCENARIOS)

@@ -10,26 +10,12 @@ import pytest
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 
 import oracles  # noqa: E402
-from de421_planets import BODIES, ensure_de421_planets_spk, planetary_routes  # noqa: E402
+from de421_planets import BODIES, planetary_routes  # noqa: E402
 
 IDENTITY = [[1.0, 0.0, 0.0], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]]
 
 # 40 dates from 1900 to 2050 (fixed seed), TDB.
 DATES = sorted(np.random.default_rng(421).uniform(2415020.5, 2469807.5, 40).tolist())
-
-
-@pytest.fixture(scope="module")
-def planets_path():
-    return str(ensure_de421_planets_spk())
-
-
-@pytest.fixture(scope="module")
-def spice(planets_path):
-    import spiceypy
-
-    spiceypy.furnsh(planets_path)
-    yield spiceypy
-    spiceypy.unload(planets_path)
 
 
 @pytest.fixture(scope="module")
@@ -74,7 +60,7 @@ def angle_diff(a, b):
 
 
 @pytest.mark.parametrize("jd", DATES)
-def test_apparent_place_matches_spice_and_erfa(spice, planets, routes, jd):
+def test_apparent_place_matches_spice_and_erfa(planets_spice, planets, routes, jd):
     # Oracle: CSPICE converged light time, ERFA ld (Sun, Jupiter, Saturn) and
     # ab, ERFA's IAU 2006/2000A matrix. Both read the same DE421 coefficients;
     # what remains is rounding and the 0.4 microarcsecond solar-potential term
@@ -97,8 +83,8 @@ def test_apparent_place_matches_spice_and_erfa(spice, planets, routes, jd):
 
 
 @pytest.mark.parametrize("jd", DATES[::4])
-def test_apparent_place_against_cspice_cn_s_is_off_by_deflection_only(spice, planets, routes,
-                                                                      jd):
+def test_apparent_place_against_cspice_cn_s_is_off_by_deflection_only(planets_spice, planets,
+                                                                      routes, jd):
     # CSPICE's "CN+S" applies no light deflection and first-order stellar
     # aberration: the evaluator differs from it by the deflection (here
     # measured as the oracle with minus without deflection) plus at most
@@ -115,7 +101,7 @@ def test_apparent_place_against_cspice_cn_s_is_off_by_deflection_only(spice, pla
 
 
 @pytest.mark.parametrize("jd", DATES[::5])
-def test_geocentric_speed_is_the_geometric_ecliptic_rate(spice, planets, routes, jd):
+def test_geocentric_speed_is_the_geometric_ecliptic_rate(planets_spice, planets, routes, jd):
     # Central difference of the longitude of CSPICE's geometric states on the
     # ecliptic of the given obliquity (J2000 axes, no rotation matrix), over
     # +-1e-3 day: truncation below 1e-7 deg/day even for the Moon.
@@ -134,8 +120,8 @@ def test_geocentric_speed_is_the_geometric_ecliptic_rate(spice, planets, routes,
 
 
 @pytest.mark.parametrize("jd", DATES[::8])
-def test_speed_method_is_the_central_difference_of_apparent_longitudes(spice, planets, routes,
-                                                                       jd):
+def test_speed_method_is_the_central_difference_of_apparent_longitudes(planets_spice, planets,
+                                                                       routes, jd):
     step = 0.5
     rows = with_speed(planets, routes, BODIES, jd, step)
     main = apparent(planets, routes, BODIES, jd)
@@ -150,7 +136,7 @@ def test_speed_method_is_the_central_difference_of_apparent_longitudes(spice, pl
         assert row[5] == (row[4] < 0.0)
 
 
-def test_identity_and_zero_obliquity_give_right_ascension_and_declination(spice, planets,
+def test_identity_and_zero_obliquity_give_right_ascension_and_declination(planets_spice, planets,
                                                                           routes):
     jd = 2455000.25
     for name, lon, lat, _dist, _speed, _retro in apparent(planets, routes, BODIES, jd,
@@ -190,11 +176,11 @@ def test_longitude_crossing_zero_gives_a_small_speed(planets, routes):
     assert 0.98 < rows[0][4] < 1.0
 
 
-def test_light_time_needs_coverage_before_the_epoch(spice, planets_path, planets, routes):
+def test_light_time_needs_coverage_before_the_epoch(planets_spice, planets_path, planets, routes):
     # An epoch 0.01 day after the kernel's start is covered, but Neptune's
     # retarded epoch (4 hours earlier) is not.
-    cover = spice.spkcov(planets_path, 8, spice.cell_double(2000))
-    start_jd = spice.wnfetd(cover, 0)[0] / 86400.0 + 2451545.0
+    cover = planets_spice.spkcov(planets_path, 8, planets_spice.cell_double(2000))
+    start_jd = planets_spice.wnfetd(cover, 0)[0] / 86400.0 + 2451545.0
     apparent(planets, routes, ["Moon"], start_jd + 0.01, IDENTITY, 0.0)
     with pytest.raises(ValueError, match="^SPK evaluator epoch is outside descriptor coverage$"):
         apparent(planets, routes, ["Neptune"], start_jd + 0.01, IDENTITY, 0.0)

@@ -10,22 +10,8 @@ import pytest
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 
-import oracles  # noqa: E402
-from de421_planets import daf_segment_specs, ensure_de421_planets_spk  # noqa: E402
-
-
-@pytest.fixture(scope="session")
-def planets_path():
-    return str(ensure_de421_planets_spk())
-
-
-@pytest.fixture(scope="module")
-def spice(planets_path):
-    import spiceypy
-
-    spiceypy.furnsh(planets_path)
-    yield spiceypy
-    spiceypy.unload(planets_path)
+import iers_nutation  # noqa: E402
+from de421_planets import daf_segment_specs  # noqa: E402
 
 
 def require(tn, *names):
@@ -67,7 +53,7 @@ def bodies(tn, segment):
 
 @pytest.fixture(scope="session")
 def iers_tables():
-    return oracles.iers_tables()
+    return iers_nutation.iers_tables()
 
 
 @pytest.fixture

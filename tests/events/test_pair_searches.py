@@ -21,14 +21,14 @@ ROOT_TOL = 1e-7
 NONE_TEXT = "evaluator argument must not be None"
 
 
-def test_mars_stations_match_scipy_on_spice(tn, spice, bodies):
+def test_mars_stations_match_scipy_on_spice(tn, planets_spice, bodies):
     found = tn.find_stations(bodies["Mars"], bodies["Earth"], START, END, 1.0)
     expected = oracles.brentq_roots(oracles.spice_station_rate(4), START, END, 1.0)
     oracles.match(found, expected, ROOT_TOL)
     assert found == sorted(found)
 
 
-def test_sun_moon_conjunctions_and_oppositions_match_scipy_on_spice(tn, spice, bodies):
+def test_sun_moon_conjunctions_and_oppositions_match_scipy_on_spice(tn, planets_spice, bodies):
     found = tn.find_conjunctions(bodies["Moon"], bodies["Sun"], bodies["Earth"], START, END, 1.0)
     expected = oracles.brentq_roots(oracles.spice_longitude_difference(301, 10), START, END, 1.0)
     oracles.match(found, expected, ROOT_TOL)
@@ -40,7 +40,7 @@ def test_sun_moon_conjunctions_and_oppositions_match_scipy_on_spice(tn, spice, b
 
 
 @pytest.mark.parametrize("aspect", [90.0, -120.0])
-def test_aspects_match_scipy_on_spice(tn, spice, bodies, aspect):
+def test_aspects_match_scipy_on_spice(tn, planets_spice, bodies, aspect):
     found = tn.find_aspects(bodies["Moon"], bodies["Sun"], bodies["Earth"], aspect, START,
                             START + 400, 1.0)
     expected = oracles.brentq_roots(oracles.spice_longitude_difference(301, 10, aspect=aspect),
@@ -64,7 +64,7 @@ def test_aspect_reductions(tn, bodies):
         ninety, abs=1e-6)
 
 
-def test_sun_ingresses_over_a_year(tn, spice, bodies):
+def test_sun_ingresses_over_a_year(tn, planets_spice, bodies):
     found = tn.find_ingresses(bodies["Sun"], bodies["Earth"], START, START + 365.25, 1.0)
     # 12 sign ingresses and 12 mid-sign passages.
     assert len(found) == 24
@@ -77,7 +77,7 @@ def test_sun_ingresses_over_a_year(tn, spice, bodies):
     oracles.match(found, expected, ROOT_TOL)
 
 
-def test_aspects_to_longitude_match_scipy_on_erfa(tn, spice, bodies, iers_series):
+def test_aspects_to_longitude_match_scipy_on_erfa(tn, planets_spice, bodies, iers_series):
     # The Sun's passages through true ecliptic longitude of date 100 + 20 deg
     # and the point opposite; the module's nutation and ERFA's agree to a few
     # microarcseconds, i.e. to 1e-8 day of the Sun's motion.

@@ -18,7 +18,7 @@ def geocentric(naif, jd):
     return oracles.geometric_state(naif, jd)[:3]
 
 
-def test_longitude_difference_and_batch(tn, spice, bodies):
+def test_longitude_difference_and_batch(tn, planets_spice, bodies):
     # CSPICE and the module evaluate the same Chebyshev records; 1e-9 degrees
     # bounds their rounding differences (Moon at 4e5 km: 1e-9 deg is 7 mm).
     sun, moon, earth = bodies["Sun"], bodies["Moon"], bodies["Earth"]
@@ -31,14 +31,15 @@ def test_longitude_difference_and_batch(tn, spice, bodies):
         assert tn.longitude_difference(moon, sun, earth, jd) == value
 
 
-def test_angular_separation_matches_erfa_sepp(tn, spice, bodies):
+def test_angular_separation_matches_erfa_sepp(tn, planets_spice, bodies):
     for jd in EPOCHS:
         expected = math.degrees(erfa.sepp(geocentric(4, jd), geocentric(10, jd)))
         value = tn.angular_separation(bodies["Mars"], bodies["Sun"], bodies["Earth"], jd)
         assert abs(value - expected) < 1e-9
 
 
-def test_ecliptic_longitude_batch_matches_erfa_true_ecliptic(tn, spice, bodies, iers_series):
+def test_ecliptic_longitude_batch_matches_erfa_true_ecliptic(tn, planets_spice, bodies,
+                                                             iers_series):
     # The module's nutation (IERS 2010 tables) agrees with ERFA's nut06a to a
     # few microarcseconds; 1e-8 degrees (36 microarcseconds) bounds it.
     values = tn.ecliptic_longitude_batch(bodies["Mars"], bodies["Earth"], EPOCHS)
@@ -48,7 +49,7 @@ def test_ecliptic_longitude_batch_matches_erfa_true_ecliptic(tn, spice, bodies, 
         assert abs(oracles.wrap180(value - lon(jd))) < 1e-8
 
 
-def test_declination_batch_matches_spice(tn, spice, bodies):
+def test_declination_batch_matches_spice(tn, planets_spice, bodies):
     values = tn.declination_batch(bodies["Moon"], bodies["Earth"], EPOCHS)
     for jd, value in zip(EPOCHS, values):
         v = geocentric(301, jd)

@@ -5,29 +5,22 @@ environments that Python cannot set. The probe is compiled from the module's own
 with the module's floating-point flags."""
 
 import pathlib
-import shutil
 import subprocess
-
-import pytest
+import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
-# The module's floating-point contract (CMakeLists.txt): no contraction into
-# FMA, no fast-math, no host instruction set.
-FLAGS = ["-std=c++20", "-O2", "-ffp-contract=off", "-fno-fast-math", "-Wall", "-Wextra", "-Werror"]
+sys.path.insert(0, str(ROOT / "tests" / "support"))
+
+from native_build import build_executable  # noqa: E402
+
 SOURCES = [ROOT / "src/numerics/chebyshev.cpp", ROOT / "src/numerics/interpolation.cpp",
            ROOT / "src/numerics/interval_enclosure.cpp"]
 
 
 def build_probe(out_dir):
-    compiler = shutil.which("g++") or shutil.which("c++")
-    if compiler is None:
-        pytest.skip("no C++ compiler to build the kernel probe")
-    exe = pathlib.Path(out_dir) / "kernel_probe"
-    cmd = [compiler, *FLAGS, "-I", str(ROOT / "src"), str(HERE / "kernel_probe.cpp"),
-           *map(str, SOURCES), "-o", str(exe)]
-    subprocess.run(cmd, check=True, capture_output=True, text=True)
-    return exe
+    return build_executable([HERE / "kernel_probe.cpp", *SOURCES],
+                            pathlib.Path(out_dir) / "kernel_probe")
 
 
 def _fmt(v):

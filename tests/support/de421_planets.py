@@ -10,17 +10,16 @@ routes Mercury = s4 + s5 and Venus = s6 + s7 and CSPICE's own chains 199 -> 1 ->
 and 299 -> 2 -> 0 exist in one kernel.
 """
 
-import os
 import pathlib
 import shutil
 import sys
-import tempfile
 
 import numpy as np
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 from de421_spk import PROJECT_ROOT, ensure_de421_spk  # noqa: E402
+from fixture_files import ensure_file  # noqa: E402
 
 DEFAULT_PATH = PROJECT_ROOT / "build" / "data" / "de421_planets.bsp"
 
@@ -67,21 +66,11 @@ def _append_zero_centres(path):
 
 def ensure_de421_planets_spk(path=DEFAULT_PATH):
     """Returns the path of the extended DE421 SPK file, writing it if missing."""
-    path = pathlib.Path(path)
-    if path.exists():
-        return path
-    base = ensure_de421_spk()
-    path.parent.mkdir(parents=True, exist_ok=True)
-    fd, tmp_name = tempfile.mkstemp(dir=path.parent, suffix=".bsp")
-    os.close(fd)
-    try:
-        shutil.copyfile(base, tmp_name)
+    def write(tmp_name):
+        shutil.copyfile(ensure_de421_spk(), tmp_name)
         _append_zero_centres(tmp_name)
-        os.replace(tmp_name, path)
-    finally:
-        if os.path.exists(tmp_name):
-            os.unlink(tmp_name)
-    return path
+
+    return ensure_file(path, write)
 
 
 def daf_segment_specs(path):

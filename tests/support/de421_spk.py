@@ -9,11 +9,14 @@ the solar-system barycentre, and the Moon (301) and the Earth (399) relative to
 the Earth-Moon barycentre (3), split from the geocentric Moon by EMRAT.
 """
 
-import os
 import pathlib
-import tempfile
+import sys
 
 import numpy as np
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+
+from fixture_files import ensure_file  # noqa: E402
 
 PROJECT_ROOT = pathlib.Path(__file__).resolve().parents[2]
 DEFAULT_PATH = PROJECT_ROOT / "build" / "data" / "de421.bsp"
@@ -74,20 +77,7 @@ def _write(path):
 
 def ensure_de421_spk(path=DEFAULT_PATH):
     """Returns the path of the DE421 SPK file, writing it first if it is missing."""
-    path = pathlib.Path(path)
-    if path.exists():
-        return path
-    path.parent.mkdir(parents=True, exist_ok=True)
-    fd, tmp_name = tempfile.mkstemp(dir=path.parent, suffix=".bsp")
-    os.close(fd)
-    os.unlink(tmp_name)
-    try:
-        _write(tmp_name)
-        os.replace(tmp_name, path)
-    finally:
-        if os.path.exists(tmp_name):
-            os.unlink(tmp_name)
-    return path
+    return ensure_file(path, _write)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,6 @@ against: CSPICE (spiceypy) states, ERFA (pyerfa) rotations, deflection and
 aberration, and scipy's brentq for root searches."""
 
 import math
-import pathlib
 
 import erfa
 import numpy as np
@@ -11,8 +10,6 @@ import spiceypy
 from scipy.optimize import brentq
 
 from de421_planets import NAIF_IDS
-
-DATA_DIR = pathlib.Path(__file__).resolve().parents[1] / "data"
 
 C_KM_PER_DAY = 25902068371.199997
 AU_KM = 149597870.7
@@ -22,28 +19,6 @@ J2000 = 2451545.0
 # masses in solar masses (Schwarzschild radius over the Sun's 2.95325008 km).
 DEFLECTORS = [("Sun", 1.0), ("Jupiter", 0.00282 / 2.95325008),
               ("Saturn", 0.000838 / 2.95325008)]
-
-
-def read_iers_nutation_table(path):
-    """Rows [sin coefficient, cos coefficient, 14 multipliers] of IERS 2010
-    table 5.3a or 5.3b (both give the sine coefficient first), and the count of
-    the j = 0 rows, which come first."""
-    blocks = {}
-    current = None
-    for line in pathlib.Path(path).read_text().splitlines():
-        if line.startswith("j ="):
-            current = blocks.setdefault(int(line.split()[2]), [])
-            continue
-        fields = line.split()
-        if current is not None and len(fields) == 17 and fields[0].isdigit():
-            current.append([float(fields[1]), float(fields[2])] + [int(x) for x in fields[3:]])
-    return blocks[0] + blocks[1], len(blocks[0])
-
-
-def iers_tables():
-    ls_terms, ls_j0 = read_iers_nutation_table(DATA_DIR / "tab5.3a.txt")
-    pl_terms, pl_j0 = read_iers_nutation_table(DATA_DIR / "tab5.3b.txt")
-    return ls_terms, pl_terms, ls_j0, pl_j0
 
 
 def et(jd_tdb):
