@@ -7,18 +7,17 @@ this module is ahead). Timings here are noisy: compare ratios within one run."""
 
 import pathlib
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 from numpy.polynomial import chebyshev as npcheb
 
 import _tavri_native as tn
+from timing import ROOT, median_seconds, print_table
 
-ROOT = pathlib.Path(__file__).resolve().parents[1]
+REPEATS = 7
 FLAGS = ["-std=c++20", "-O2", "-ffp-contract=off", "-fno-fast-math", "-Wall", "-Wextra"]
 
 
@@ -36,17 +35,8 @@ def kernel_timings():
     timings = {}
     for line in out.splitlines():
         n, name, ns = line.split()
-        timings[(int(n), name)] = float(ns)
+        timings[(int(n), name)] = float(ns) * 1e-9  # seconds
     return timings
-
-
-def median_seconds(fn, repeats=7):
-    runs = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        fn()
-        runs.append(time.perf_counter() - start)
-    return statistics.median(runs)
 
 
 def bulk_rows():
@@ -82,14 +72,14 @@ def bulk_rows():
     rows = []
     for need_rates in (False, True):
         ours = median_seconds(lambda: tn.spk_chebyshev_series_bulk_evaluate(
-            series_list, index_list, s_list, scale_list, need_rates))
-        peer_arrays = median_seconds(lambda: numpy_arrays(need_rates))
-        peer_lists = median_seconds(lambda: numpy_lists(need_rates))
+            series_list, index_list, s_list, scale_list, need_rates), REPEATS)
+        peer_arrays = median_seconds(lambda: numpy_arrays(need_rates), REPEATS)
+        peer_lists = median_seconds(lambda: numpy_lists(need_rates), REPEATS)
         what = "values and rates" if need_rates else "values"
         rows.append((f"bulk 1e5 requests, 3 x 13, {what}, vs chebval on arrays",
-                     ours * 1e3, peer_arrays * 1e3, "ms"))
+                     ours, peer_arrays, "ms"))
         rows.append((f"bulk 1e5 requests, 3 x 13, {what}, vs chebval lists in/out",
-                     ours * 1e3, peer_lists * 1e3, "ms"))
+                     ours, peer_lists, "ms"))
     return rows
 
 
@@ -109,12 +99,10 @@ def main():
                      timings[(n, "scalar_values_derivatives")], "ns"))
     rows += bulk_rows()
 
-    width = max(len(r[0]) for r in rows)
-    print(f"{'work':<{width}}  {'this module':>12}  {'peer':>12}  {'ratio':>6}")
-    for what, ours, peer, unit in rows:
-        print(f"{what:<{width}}  {ours:>9.3f} {unit:<2}  {peer:>9.3f} {unit:<2}  {peer / ours:>6.2f}")
+    print_table(rows, case="work")
     if (0, "processor_test") in timings:
-        print(f"(one fresh processor test, CPUID + XGETBV: {timings[(0, 'processor_test')]:.1f} ns)")
+        print(f"(one fresh processor test, CPUID + XGETBV: "
+              f"{timings[(0, 'processor_test')] * 1e9:.1f} ns)")
 
 
 if __name__ == "__main__":

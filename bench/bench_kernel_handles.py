@@ -9,35 +9,17 @@ segment cached. Medians of repeated runs; the ratio is peer / this module
 
 import gc
 import os
-import pathlib
-import statistics
-import sys
-import time
 
 import numpy as np
 import spiceypy
 from jplephem.spk import SPK
 
-ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests" / "support"))
+import _tavri_native as tn
+from timing import de421_path, median_seconds, per_call_seconds, print_table
 
-import _tavri_native as tn  # noqa: E402
-from de421_spk import ensure_de421_spk  # noqa: E402
-
-PATH = str(ensure_de421_spk())
+PATH = de421_path()
 TARGET, CENTRE = 4, 0  # Mars barycentre relative to the solar-system barycentre
 J2000, DAY = 2451545.0, 86400.0
-
-
-def median_seconds(fn, repeats, inner=1):
-    times = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        for _ in range(inner):
-            fn()
-        times.append((time.perf_counter() - start) / inner)
-    return statistics.median(times)
-
 
 def rss_bytes():
     with open("/proc/self/statm") as f:
@@ -67,10 +49,7 @@ def main():
     ets = [(jd - J2000) * DAY for jd in epochs]
 
     def per_call(fn, items):
-        def run():
-            for item in items:
-                fn(item)
-        return median_seconds(run, 15) / len(items)
+        return per_call_seconds(fn, items, 15, unpack=False)
 
     ours_eval = per_call(lambda p: evaluator.position_and_velocity(p[0], p[1]), pairs)
     ours_handle = per_call(lambda p: handle.segment_position_and_velocity(*spec, p[0], p[1]), pairs)
@@ -112,9 +91,7 @@ def main():
     rows.append(("cold load: open + first state vs spiceypy", ours_load,
                  median_seconds(spice_cold, 21)))
 
-    print(f"{'case':68s} {'this module':>13s} {'peer':>13s} {'ratio':>7s}")
-    for name, ours, peer in rows:
-        print(f"{name:68s} {ours * 1e6:10.3f} us {peer * 1e6:10.3f} us {peer / ours:7.2f}")
+    print_table(rows)
 
     del evaluator, handle
     gc.collect()

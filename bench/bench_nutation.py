@@ -3,17 +3,15 @@
 Prints one table: median time per call of each, over repeated runs, and the
 ratio (ERFA / this module; above 1 means this module is faster)."""
 
-import pathlib
-import statistics
 import sys
 import tempfile
-import time
 
 import erfa
 
 import _tavri_native as tn
+from timing import ROOT, per_call_seconds, print_table
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "time"))
+sys.path.insert(0, str(ROOT / "tests" / "time"))
 from conftest import build_native_probe, iers_tables  # noqa: E402
 
 REPEATS = 7
@@ -21,14 +19,7 @@ J2000 = 2451545.0
 
 
 def per_call(fn, args_list):
-    """Median over REPEATS runs of the time per call, in microseconds."""
-    runs = []
-    for _ in range(REPEATS):
-        start = time.perf_counter()
-        for args in args_list:
-            fn(*args)
-        runs.append((time.perf_counter() - start) / len(args_list) * 1e6)
-    return statistics.median(runs)
+    return per_call_seconds(fn, args_list, REPEATS)
 
 
 def main():
@@ -71,9 +62,7 @@ def main():
     theirs = per_call(lambda jd: erfa.pnm06a(jd, 0.0), fresh_jd)
     rows.append(("nutation uncached + matrix of date vs pnm06a", ours, theirs))
 
-    print(f"{'operation':50s} {'tavri us':>10s} {'erfa us':>10s} {'ratio':>8s}")
-    for name, ours, theirs in rows:
-        print(f"{name:50s} {ours:10.3f} {theirs:10.3f} {theirs / ours:8.2f}")
+    print_table(rows, case="operation")
 
 
 if __name__ == "__main__":

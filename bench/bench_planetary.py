@@ -8,37 +8,21 @@ Each peer does the same work: 10 bodies x 3 epochs of apparent places, turned to
 the true ecliptic of date. The rotation matrices are computed once beforehand
 for every contender. Prints the median of repeated runs and the ratios."""
 
-import pathlib
-import statistics
-import sys
-import time
-
 import numpy as np
 
-ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests" / "support"))
+import _tavri_native as tn
+from timing import de421_planets_path, median_seconds, print_table
 
-import _tavri_native as tn  # noqa: E402
-import oracles  # noqa: E402
-from de421_planets import BODIES, NAIF_IDS, ensure_de421_planets_spk, planetary_routes  # noqa: E402
+import oracles  # tests/support, put on the path by timing
+from de421_planets import BODIES, NAIF_IDS, planetary_routes
 
 JD = 2460676.5  # 2025-01-01 TDB
 STEP = 0.5
 REPEATS = 200
 
 
-def median_seconds(fn, repeats=REPEATS):
-    fn()
-    times = []
-    for _ in range(repeats):
-        t0 = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t0)
-    return statistics.median(times)
-
-
 def main():
-    path = str(ensure_de421_planets_spk())
+    path = de421_planets_path()
     public, routes = planetary_routes(path)
     epochs = [JD, JD - STEP, JD + STEP]
     rot = [oracles.true_equator_of_date(t) for t in epochs]
@@ -70,8 +54,9 @@ def main():
             rows.append(lons)
         return rows
 
-    lines = [("NativePlanetaryEvaluator (1 call)", median_seconds(native))]
-    lines.append(("CSPICE spkezr CN+S (30 calls)", median_seconds(cspice, 50)))
+    ours = median_seconds(native, REPEATS)
+    rows = [("NativePlanetaryEvaluator (1 call) vs CSPICE spkezr CN+S (30 calls)", ours,
+             median_seconds(cspice, 50))]
     try:
         from skyfield.api import load
         from skyfield.framelib import ecliptic_frame
@@ -89,15 +74,13 @@ def main():
                     ecliptic_frame)
                 out.append(lon.degrees)
             return out
-        lines.append(("skyfield observe().apparent() (10 calls x 3 epochs)",
-                      median_seconds(skyfield, 20)))
+        rows.append(("NativePlanetaryEvaluator (1 call) vs skyfield observe().apparent() "
+                     "(10 calls x 3 epochs)", ours, median_seconds(skyfield, 20)))
     except ImportError:
-        lines.append(("skyfield (not installed)", float("nan")))
+        rows.append(("NativePlanetaryEvaluator (1 call) vs skyfield (not installed)", ours,
+                     float("nan")))
 
-    base = lines[0][1]
-    print(f"{'apparent places, 10 bodies x 3 epochs':<52} {'median':>12} {'ratio':>8}")
-    for label, seconds in lines:
-        print(f"{label:<52} {seconds * 1e6:10.1f} us {seconds / base:8.1f}")
+    print_table(rows, case="apparent places, 10 bodies x 3 epochs")
 
 
 if __name__ == "__main__":

@@ -11,43 +11,23 @@ this module is faster). Timings here are noisy: compare ratios within one run.
 """
 
 import pathlib
-import statistics
-import sys
 import tempfile
-import time
 
 import numpy as np
 import spiceypy
 from jplephem.spk import SPK
 
-ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests" / "support"))
+import _tavri_native as tn
+from timing import de421_path, median_seconds, per_call_seconds, print_table
 
-import _tavri_native as tn  # noqa: E402
-from de421_spk import ensure_de421_spk  # noqa: E402
-
-PATH = str(ensure_de421_spk())
+PATH = de421_path()
 J2000, DAY = 2451545.0, 86400.0
+REPEATS = 7
 
 
-def median_per_item(fn, items, repeats=7):
-    """Median over repeats of the time per item of fn applied to every item."""
-    runs = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        for item in items:
-            fn(item)
-        runs.append((time.perf_counter() - start) / len(items))
-    return statistics.median(runs)
-
-
-def median_seconds(fn, repeats=7):
-    runs = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        fn()
-        runs.append(time.perf_counter() - start)
-    return statistics.median(runs)
+def median_per_item(fn, items):
+    """Median over REPEATS runs of the time per item of fn applied to every item."""
+    return per_call_seconds(fn, items, REPEATS, unpack=False)
 
 
 def de421_rows(rows):
@@ -75,9 +55,9 @@ def de421_rows(rows):
 
         batch_days = rng.integers(2415100, 2470900, 100_000) + rng.uniform(0, 1, 100_000)
         batch = batch_days.tolist()
-        ours_batch = median_seconds(lambda: ev.evaluate_batch(batch)) / len(batch)
+        ours_batch = median_seconds(lambda: ev.evaluate_batch(batch), REPEATS) / len(batch)
         jpl_batch = median_seconds(
-            lambda: segment.compute_and_differentiate(np.asarray(batch))) / len(batch)
+            lambda: segment.compute_and_differentiate(np.asarray(batch)), REPEATS) / len(batch)
         rows.append((f"{label}: evaluate_batch 1e5 (per epoch) vs jplephem vectorised",
                      ours_batch, jpl_batch))
     spiceypy.unload(PATH)
@@ -110,9 +90,7 @@ def main():
     rows = []
     de421_rows(rows)
     type13_rows(rows)
-    print(f"{'case':70s} {'this module':>13s} {'peer':>13s} {'ratio':>7s}")
-    for name, ours, peer in rows:
-        print(f"{name:70s} {ours * 1e6:10.3f} us {peer * 1e6:10.3f} us {peer / ours:7.2f}")
+    print_table(rows)
 
 
 if __name__ == "__main__":

@@ -6,13 +6,11 @@ timed) and scipy numpy arrays. Prints one table; ratio = scipy / this module
 (above 1: this module is ahead). Timings here are noisy: compare ratios within
 one run."""
 
-import statistics
-import time
-
 import numpy as np
 from scipy.interpolate import make_smoothing_spline
 
 import _tavri_native as tn
+from timing import median_seconds, print_table
 
 P = 0.5
 
@@ -24,23 +22,15 @@ def data(n):
     return x, y
 
 
-def ms_per_fit(fit, repeats):
-    samples = []
-    for _ in range(repeats):
-        t0 = time.perf_counter()
-        fit()
-        samples.append((time.perf_counter() - t0) * 1e3)
-    return statistics.median(samples)
-
-
 def main():
-    print(f"{'n':>8} {'ms/fit':>9} {'scipy ms':>9} {'ratio':>6}")
+    rows = []
     for n, repeats in [(10**3, 51), (10**4, 21), (10**5, 9), (10**6, 5)]:
         x, y = data(n)
         xl, yl = x.tolist(), y.tolist()
-        ours = ms_per_fit(lambda: tn.CubicSmoothingSpline(xl, yl, P), repeats)
-        theirs = ms_per_fit(lambda: make_smoothing_spline(x, y, lam=P), repeats)
-        print(f"{n:>8} {ours:>9.3f} {theirs:>9.3f} {theirs / ours:>6.2f}")
+        ours = median_seconds(lambda: tn.CubicSmoothingSpline(xl, yl, P), repeats)
+        theirs = median_seconds(lambda: make_smoothing_spline(x, y, lam=P), repeats)
+        rows.append((f"n = {n} vs make_smoothing_spline", ours, theirs))
+    print_table(rows, case="fit of n samples", unit="ms")
 
 
 if __name__ == "__main__":

@@ -6,12 +6,11 @@ Prints one table; ratio = scipy / this module (above 1: this module is ahead).
 Timings here are noisy: compare ratios within one run."""
 
 import math
-import statistics
-import time
 
 from scipy.optimize import brentq
 
 import _tavri_native as tn
+from timing import per_call_seconds, print_table
 
 TOL = 1e-12
 REPEATS = 31
@@ -50,30 +49,20 @@ def theirs(f, a, b):
     return brentq(f, a, b, xtol=TOL, maxiter=100)
 
 
-def us_per_root(solve, f, a, b):
-    samples = []
-    for _ in range(REPEATS):
-        t0 = time.perf_counter()
-        for _ in range(CALLS):
-            solve(f, a, b)
-        samples.append((time.perf_counter() - t0) / CALLS * 1e6)
-    return statistics.median(samples)
-
-
 def main():
-    print(f"{'function':<18} {'evals':>6} {'brentq':>7} {'ratio':>6} "
-          f"{'us/root':>8} {'brentq us':>9} {'ratio':>6}")
+    rows = []
     total_ours = total_theirs = 0
     for name, f, a, b in CASES:
         e_ours = count_evaluations(ours, f, a, b)
         e_theirs = count_evaluations(theirs, f, a, b)
         total_ours += e_ours
         total_theirs += e_theirs
-        t_ours = us_per_root(ours, f, a, b)
-        t_theirs = us_per_root(theirs, f, a, b)
-        print(f"{name:<18} {e_ours:>6} {e_theirs:>7} {e_theirs / e_ours:>6.2f} "
-              f"{t_ours:>8.2f} {t_theirs:>9.2f} {t_theirs / t_ours:>6.2f}")
-    print(f"{'all':<18} {total_ours:>6} {total_theirs:>7} {total_theirs / total_ours:>6.2f}")
+        rows.append((f"{name}: evaluations per root", e_ours, e_theirs, "evals"))
+        calls = [(f, a, b)] * CALLS
+        rows.append((f"{name}: time per root", per_call_seconds(ours, calls, REPEATS),
+                     per_call_seconds(theirs, calls, REPEATS), "us"))
+    rows.append(("all functions: evaluations", total_ours, total_theirs, "evals"))
+    print_table(rows, case="brent_root vs brentq")
 
 
 if __name__ == "__main__":

@@ -7,30 +7,17 @@ module is faster).
 """
 
 import math
-import pathlib
-import statistics
-import time
 
 import erfa
 import numpy as np
 import spiceypy as sp
 
 import _tavri_native as tn
+from timing import ROOT, per_call_seconds, print_table
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
 LSK = str(ROOT / "tests" / "data" / "naif0012.tls")
 REPEATS = 9
 DATES = [float(x) for x in np.linspace(2441317.5, 2469807.5, 2000)]
-
-
-def per_call_us(fn, args_list):
-    runs = []
-    for _ in range(REPEATS):
-        start = time.perf_counter()
-        for args in args_list:
-            fn(*args)
-        runs.append((time.perf_counter() - start) / len(args_list) * 1e6)
-    return statistics.median(runs)
 
 
 def main():
@@ -76,11 +63,10 @@ def main():
          tn.jd_utc_to_et_seconds_past_j2000, [(jd,) for jd in DATES],
          spice_deltet, [(jd,) for jd in DATES]),
     ]
-    print(f"{'module call':34s} {'peer call':24s} {'module us':>10s} {'peer us':>10s} {'ratio':>7s}")
-    for name, peer_name, fn, args, peer, peer_args in rows:
-        ours = per_call_us(fn, args)
-        theirs = per_call_us(peer, peer_args)
-        print(f"{name:34s} {peer_name:24s} {ours:10.3f} {theirs:10.3f} {theirs / ours:7.1f}")
+    print_table([(f"{name} vs {peer_name}", per_call_seconds(fn, args, REPEATS),
+                  per_call_seconds(peer, peer_args, REPEATS))
+                 for name, peer_name, fn, args, peer, peer_args in rows],
+                case="module call vs peer call")
 
 
 if __name__ == "__main__":

@@ -20,22 +20,34 @@ constexpr std::size_t kPoints = 1024;
 
 volatile double sink = 0.0;
 
-template <typename Kernel>
-double median_ns(const std::vector<double>& xs, Kernel kernel) {
+// Median over kRepeats runs of batch(), in ns per item of the batch. The
+// batch's result goes to the volatile sink after the clock stops, so that the
+// work is not optimised away.
+template <typename Batch>
+double median_ns_per_item(std::size_t items, Batch batch) {
     std::vector<double> runs;
     for (int r = 0; r < kRepeats; ++r) {
-        double acc = 0.0;
         const auto start = std::chrono::steady_clock::now();
-        for (std::size_t i = 0; i < kEvaluations; ++i) {
-            acc += kernel(xs[i & (kPoints - 1)]);
-        }
+        const double result = batch();
         const auto stop = std::chrono::steady_clock::now();
-        sink = sink + acc;
+        sink = sink + result;
         runs.push_back(std::chrono::duration<double, std::nano>(stop - start).count() /
-                       kEvaluations);
+                       static_cast<double>(items));
     }
     std::sort(runs.begin(), runs.end());
     return runs[runs.size() / 2];
+}
+
+// ns per call of kernel over kEvaluations points cycling through xs.
+template <typename Kernel>
+double median_ns(const std::vector<double>& xs, Kernel kernel) {
+    return median_ns_per_item(kEvaluations, [&] {
+        double acc = 0.0;
+        for (std::size_t i = 0; i < kEvaluations; ++i) {
+            acc += kernel(xs[i & (kPoints - 1)]);
+        }
+        return acc;
+    });
 }
 
 }  // namespace
@@ -84,17 +96,12 @@ int main() {
                }));
     }
     // One fresh processor test (CPUID and XGETBV), for comparison.
-    std::vector<double> runs;
-    for (int r = 0; r < kRepeats; ++r) {
-        constexpr int kTests = 2000;
+    constexpr int kTests = 2000;
+    const double test_ns = median_ns_per_item(kTests, [] {
         int count = 0;
-        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kTests; ++i) count += _runtime_avx2_available() ? 1 : 0;
-        const auto stop = std::chrono::steady_clock::now();
-        sink = sink + count;
-        runs.push_back(std::chrono::duration<double, std::nano>(stop - start).count() / kTests);
-    }
-    std::sort(runs.begin(), runs.end());
-    std::printf("0 processor_test %.3f\n", runs[runs.size() / 2]);
+        return static_cast<double>(count);
+    });
+    std::printf("0 processor_test %.3f\n", test_ns);
     return 0;
 }

@@ -1,0 +1,77 @@
+"""What the benchmarks in bench/ share: the median of repeated runs, the time
+per call, the one table they print, and the DE421 files written by the tests'
+support code.
+
+Importing this module puts tests/support on sys.path, so that a benchmark can
+import the DE421 writers and the oracles beside it.
+"""
+
+import pathlib
+import statistics
+import sys
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests" / "support"))
+
+# Seconds to the unit shown; any other unit names a count, shown as it is.
+SCALES = {"s": 1.0, "ms": 1e3, "us": 1e6, "ns": 1e9}
+
+
+def median_seconds(fn, repeats, warmup=1):
+    """Median over repeats runs of the seconds that fn() takes, after warmup
+    untimed runs (first-call costs: imports, caches, page faults)."""
+    for _ in range(warmup):
+        fn()
+    runs = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        fn()
+        runs.append(time.perf_counter() - start)
+    return statistics.median(runs)
+
+
+def per_call_seconds(fn, calls, repeats, warmup=1, unpack=True):
+    """Median over repeats runs of the seconds per call of fn over every entry
+    of calls: fn(*args) for each argument tuple, or fn(item) with unpack=False."""
+    if unpack:
+        def run():
+            for args in calls:
+                fn(*args)
+    else:
+        def run():
+            for item in calls:
+                fn(item)
+    return median_seconds(run, repeats, warmup) / len(calls)
+
+
+def print_table(rows, case="case", unit="us"):
+    """Prints rows of (case, this module, peer) or (case, this module, peer,
+    unit) as one table, times given in seconds and shown in their row's unit.
+    The ratio is peer / this module: above 1, this module is faster (or, for a
+    count, needs fewer)."""
+    rows = [row if len(row) == 4 else (*row, unit) for row in rows]
+    name_width = max(len(case), *(len(row[0]) for row in rows))
+    unit_width = max(len(row[3]) for row in rows)
+    value_width = 10 + 1 + unit_width
+    print(f"{case:<{name_width}}  {'this module':>{value_width}}  {'peer':>{value_width}}"
+          f"  {'ratio':>7}")
+    for name, ours, peer, row_unit in rows:
+        scale, digits = (SCALES[row_unit], 3) if row_unit in SCALES else (1.0, 0)
+        print(f"{name:<{name_width}}  {ours * scale:10.{digits}f} {row_unit:<{unit_width}}"
+              f"  {peer * scale:10.{digits}f} {row_unit:<{unit_width}}  {peer / ours:7.2f}")
+
+
+def de421_path():
+    """DE421 as an SPK type 2 file, written on first use."""
+    from de421_spk import ensure_de421_spk
+
+    return str(ensure_de421_spk())
+
+
+def de421_planets_path():
+    """DE421 with Mercury and Venus relative to their barycentres (both zero
+    segments) appended, written on first use."""
+    from de421_planets import ensure_de421_planets_spk
+
+    return str(ensure_de421_planets_spk())
