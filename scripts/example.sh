@@ -4,5 +4,11 @@
 # stations and new moons of the year after it, from DE421.
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/setup.sh
+mkdir -p build
+# The set-up's own output goes to a log, shown only when it fails.
+if ! sh scripts/setup.sh >build/setup.log 2>&1; then
+    cat build/setup.log >&2
+    echo "error: set-up failed (log: build/setup.log)" >&2
+    exit 1
+fi
 exec ./.venv/bin/python examples/main_job.py "$@"
