@@ -6,6 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 mkdir -p build
 # The set-up's own output goes to a log, shown only when it fails.
+echo "setting up .venv and building the module (log: build/setup.log) ..." >&2
 if ! sh scripts/setup.sh >build/setup.log 2>&1; then
     cat build/setup.log >&2
     echo "error: set-up failed (log: build/setup.log)" >&2
