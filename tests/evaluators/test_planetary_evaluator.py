@@ -264,6 +264,13 @@ def test_argument_forms(tn, planets, routes):
     with pytest.raises(TypeError):  # an item that is not iterable
         planets.evaluate_all_planets_apparent_geocentric_ecliptic(
             ["Sun"], [7] + list(public[1:]), body_specs, 2451545.0, 23.4, IDENTITY)
+    # A spec's elements are converted last to first: the out-of-range data
+    # type is reported before the str start word, in specs and in routes.
+    for publics, routes_ in [([("x", 1, 2**40)] + list(public[1:]), body_specs),
+                             (public, {**body_specs, "Sun": [("x", 1, 2**40)]})]:
+        with pytest.raises(RuntimeError, match="^Unable to cast Python instance of type <class 'int'>"):
+            planets.evaluate_all_planets_apparent_geocentric_ecliptic(
+                ["Sun"], publics, routes_, 2451545.0, 23.4, IDENTITY)
     # Specs given as lists and a generator work like tuples.
     rows = planets.evaluate_all_planets_apparent_geocentric_ecliptic(
         ["Sun"], (list(s) for s in public), {k: [list(s) for s in v] for k, v in
