@@ -228,3 +228,32 @@ def test_type13_payload_before_the_file_start(tn, tmp_path):
     span = 7 * 300 + (300 - 1) // 100 + 1
     with pytest.raises(RuntimeError, match="^failed to seek SPK type 13 payload$"):
         tn.read_spk_type13_segment_payload(path, 12 - span, 12, True)
+
+
+def test_file_function_errors(tn, tmp_path, type3_path):
+    catalog = tn.read_daf_catalog(type3_path)
+    *_, data_type, start_i, end_i = catalog["summaries"][0]["descriptor"]
+    cases = [
+        # a start word no descriptor has, and the right words with another type
+        ((type3_path, start_i + 1, end_i, True, data_type), ValueError,
+         "SPK segment payload has no matching descriptor coverage"),
+        ((type3_path, start_i, end_i, True, 2), ValueError,
+         "SPK segment payload has no matching descriptor coverage"),
+        ((str(tmp_path / "absent.bsp"), start_i, end_i, True, data_type), RuntimeError,
+         "unable to open DAF file"),
+    ]
+    for args, error, message in cases:
+        with pytest.raises(error, match="^" + re.escape(message) + "$"):
+            tn.load_spk_segment_evaluator(*args)
+    # Each call builds its own evaluator: nothing is cached.
+    args = (type3_path, start_i, end_i, True, data_type)
+    assert tn.load_spk_segment_evaluator(*args) is not tn.load_spk_segment_evaluator(*args)
+
+
+def test_data_type_is_refused_before_any_read(tn, tmp_path):
+    path = tmp_path / "empty.bin"
+    path.write_bytes(b"")
+    with pytest.raises(RuntimeError, match="^only SPK type 2 and type 3 payloads are supported$"):
+        tn.read_spk_chebyshev_segment_payload(str(path), 1, 15, True, 5)
+    with pytest.raises(RuntimeError, match="^failed to read SPK segment metadata$"):
+        tn.read_spk_chebyshev_segment_payload(str(path), 1, 15, True, 2)

@@ -267,6 +267,8 @@ def test_batches(tn, de421_path):
     (lambda h, s: h.batch_segment_position_and_velocity([(s[0], 2**31, s[2])], 2451545.0),
      RuntimeError, None),
     (lambda h, s: h.batch_segment_position_and_velocity([5], 2451545.0), TypeError, None),
+    (lambda h, s: h.batch_segment_position_requests([(*s, "now")]), RuntimeError,
+     "Unable to cast Python instance of type <class 'str'>"),
     (lambda h, s: h.segment_position(s[0], 2**31, s[2], 2451545.0), TypeError, None),
     (lambda h, s: h.segment_position(s[0], s[1], s[2], "now"), TypeError, None),
     (lambda h, s: h.segment_position(s[0], s[1], 3, 2451545.0), ValueError,

@@ -212,6 +212,12 @@ ERRORS = [
      "SPK segment payload has no matching descriptor coverage"),
     ("outside coverage", lambda p, b: dict(jd=2200000.5), ValueError,
      "SPK evaluator epoch is outside descriptor coverage"),
+    # With no body requested the public segments are still evaluated.
+    ("no bodies, outside coverage", lambda p, b: dict(bodies=[], jd=2200000.5), ValueError,
+     "SPK evaluator epoch is outside descriptor coverage"),
+    # Every route of the dict is admitted, also that of a body not requested.
+    ("unknown spec, body not requested", lambda p, b: dict(body_specs={**b, "Pluto": [(1, 2, 2)]}),
+     ValueError, "SPK segment payload has no matching descriptor coverage"),
     ("matrix of 2 rows", lambda p, b: dict(matrix=IDENTITY[:2]), RuntimeError,
      "mat3 must have exactly 3 rows"),
     ("matrix row of 2", lambda p, b: dict(matrix=[[1.0, 0.0]] + IDENTITY[1:]), RuntimeError,
@@ -232,6 +238,21 @@ def test_failures(planets, routes, case):
     assert str(info.value) == text
 
 
+def test_speed_method_reports_a_rate_epoch_outside_coverage(planets, routes):
+    # The main epoch is evaluated first and succeeds; the plus epoch lies past
+    # the kernel's end.
+    public, body_specs = routes
+    jd = 2451545.0
+    with pytest.raises(ValueError, match="^SPK evaluator epoch is outside descriptor coverage$"):
+        planets.evaluate_all_planets_apparent_with_speed(
+            ["Sun"], public, body_specs, jd, 23.4, IDENTITY, 1.0, jd - 1.0, 23.4, IDENTITY,
+            2800000.5, 23.4, IDENTITY)
+    with pytest.raises(RuntimeError, match="^mat3 must have exactly 3 rows$"):
+        planets.evaluate_all_planets_apparent_with_speed(
+            ["Sun"], public, body_specs, jd, 23.4, IDENTITY, 1.0, jd - 1.0, 23.4, IDENTITY,
+            jd + 1.0, 23.4, IDENTITY[:2])
+
+
 def test_argument_forms(tn, planets, routes):
     public, body_specs = routes
     with pytest.raises(TypeError):  # a str is not a sequence of names here
@@ -243,6 +264,13 @@ def test_argument_forms(tn, planets, routes):
     with pytest.raises(TypeError):  # an item that is not iterable
         planets.evaluate_all_planets_apparent_geocentric_ecliptic(
             ["Sun"], [7] + list(public[1:]), body_specs, 2451545.0, 23.4, IDENTITY)
+    # A spec's elements are converted last to first: the out-of-range data
+    # type is reported before the str start word, in specs and in routes.
+    for publics, routes_ in [([("x", 1, 2**40)] + list(public[1:]), body_specs),
+                             (public, {**body_specs, "Sun": [("x", 1, 2**40)]})]:
+        with pytest.raises(RuntimeError, match="^Unable to cast Python instance of type <class 'int'>"):
+            planets.evaluate_all_planets_apparent_geocentric_ecliptic(
+                ["Sun"], publics, routes_, 2451545.0, 23.4, IDENTITY)
     # Specs given as lists and a generator work like tuples.
     rows = planets.evaluate_all_planets_apparent_geocentric_ecliptic(
         ["Sun"], (list(s) for s in public), {k: [list(s) for s in v] for k, v in
