@@ -2,6 +2,7 @@
 
 #include "ephemeris/bind_catalog_dict.hpp"
 #include "ephemeris/daf_reader.hpp"
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {
@@ -41,6 +42,7 @@ void register_daf_catalog(py::module_& m) {
     m.def(
         "read_daf_catalog",
         [](const std::string& path) {
+            convert::file_path_argument(path);
             DafFileInfo info;
             {
                 py::gil_scoped_release release;

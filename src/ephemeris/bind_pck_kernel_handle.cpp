@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ephemeris/pck_kernel_handle.hpp"
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {
@@ -86,6 +87,7 @@ void register_open_pck_kernel(py::module_& m) {
     m.def(
         "open_pck_kernel",
         [](const std::string& path) {
+            convert::file_path_argument(path);
             py::gil_scoped_release release;
             return open_pck_kernel(path);
         },

@@ -2,6 +2,7 @@
 
 #include "ephemeris/segment_payloads.hpp"
 #include "evaluators/segment_evaluators.hpp"
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {
@@ -65,6 +66,7 @@ void register_segment_payloads(py::module_& m) {
         "read_spk_chebyshev_segment_payload",
         [](const std::string& path, std::int32_t start_i, std::int32_t end_i, bool little_endian,
            std::int32_t data_type) {
+            convert::file_path_argument(path);
             SpkChebyshevPayload payload;
             {
                 py::gil_scoped_release release;
@@ -78,6 +80,7 @@ void register_segment_payloads(py::module_& m) {
         "load_spk_segment_evaluator",
         [](const std::string& path, std::int32_t start_i, std::int32_t end_i, bool little_endian,
            std::int32_t data_type) {
+            convert::file_path_argument(path);
             py::gil_scoped_release release;
             return load_spk_segment_evaluator(path, start_i, end_i, little_endian, data_type);
         },
@@ -86,6 +89,7 @@ void register_segment_payloads(py::module_& m) {
     m.def(
         "read_spk_type13_segment_payload",
         [](const std::string& path, std::int32_t start_i, std::int32_t end_i, bool little_endian) {
+            convert::file_path_argument(path);
             SpkType13Payload payload;
             {
                 py::gil_scoped_release release;

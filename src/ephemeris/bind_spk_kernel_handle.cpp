@@ -10,6 +10,7 @@
 #include "ephemeris/bind_catalog_dict.hpp"
 #include "ephemeris/spk_kernel_handle.hpp"
 #include "evaluators/segment_evaluators.hpp"
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {
@@ -195,6 +196,7 @@ void register_open_spk_kernel(py::module_& m) {
     m.def(
         "open_spk_kernel",
         [](const std::string& path) {
+            convert::file_path_argument(path);
             // Read with the interpreter lock held: os.environ writes from other
             // Python threads go through putenv under the same lock.
             const std::uint64_t limit =

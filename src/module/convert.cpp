@@ -154,6 +154,13 @@ Vec3 vec3_value_from_sequence(const py::sequence& seq) {
     return Vec3{v[0], v[1], v[2]};
 }
 
+const std::string& file_path_argument(const std::string& path) {
+    if (path.find('\0') != std::string::npos) {
+        throw std::invalid_argument("file path must not contain a NUL byte");
+    }
+    return path;
+}
+
 py::list double_vector_to_list(const std::vector<double>& values) {
     py::list out;
     for (const double v : values) {
