@@ -467,3 +467,39 @@ def test_records_ends_named_by_julian_dates(tmp_path, load_segment, spice, init,
         # The Julian date's rounding (up to 2.3e-5 s) times the speed.
         np.testing.assert_allclose(p, state[:3], rtol=0,
                                    atol=1e-6 + np.abs(state[3:]).max() * 3e-5)
+
+
+# ---------------------------------------------------------------------------
+# Calling conventions at the Python boundary
+
+
+def test_segment_methods_take_their_declared_names_and_defaults(de421, load_segment):
+    path, _, segments = de421
+    ev = load_segment(path, segments[0])
+    jd, jd2 = 2451545.0, 0.375
+    assert ev.position(jd=jd, jd2=jd2) == ev.position(jd, jd2)
+    assert ev.position(jd + jd2) == ev.position(jd + jd2, 0.0)
+    assert ev.position_and_velocity(jd=jd, jd2=jd2) == ev.position_and_velocity(jd, jd2)
+    assert ev.position_and_velocity(jd=jd + jd2) == ev.position_and_velocity(jd + jd2, 0.0)
+    assert ev.chebyshev_records(first=3, count=2) == ev.chebyshev_records(3, 2)
+    assert ev.chebyshev_records(first=3) == ev.chebyshev_records(3, 1)
+
+
+CHEB_ARGS = (0.0, DAY, 1, 3, 2, [1.0] * 6)
+T13_ARGS = ([J2000, J2000 + 1.0], [0.0] * 12, 2)
+
+POSITIONAL_ONLY = [
+    # evaluate and evaluate_batch declare no argument names
+    lambda tn: tn.ChebyshevEvaluator(*CHEB_ARGS).evaluate(jd=J2000),
+    lambda tn: tn.ChebyshevEvaluator(*CHEB_ARGS).evaluate_batch(epochs=[J2000]),
+    # nor do the two constructors
+    lambda tn: tn.ChebyshevEvaluator(*CHEB_ARGS[:5], coefficients=CHEB_ARGS[5]),
+    lambda tn: tn.Type13Evaluator(*T13_ARGS[:2], window_size=T13_ARGS[2]),
+]
+
+
+@pytest.mark.parametrize("call", POSITIONAL_ONLY, ids=["evaluate", "evaluate_batch",
+                                                       "ChebyshevEvaluator", "Type13Evaluator"])
+def test_positional_only_registrations_refuse_keywords(tn, call):
+    with pytest.raises(TypeError):
+        call(tn)

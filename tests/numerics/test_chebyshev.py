@@ -427,3 +427,16 @@ def test_native_kernels_write_nothing_without_coefficients_or_components(probe, 
     ])
     assert v0 == d0 == v1 == d1 == [SENTINEL] * 3
     assert v2 == d2 == []
+
+
+def test_keyword_names_of_the_derivative_and_series_forms(tn):
+    record = [[1.0, 2.0, 3.0], [0.5, -1.0, 4.0]]
+    assert (tn.spk_chebyshev_record_with_derivative(coeff_record=record, s=0.25,
+                                                    derivative_scale=3.0)
+            == tn.spk_chebyshev_record_with_derivative(record, 0.25, 3.0))
+    series = [record, record[::-1]]
+    assert (tn.spk_chebyshev_series_record(coefficients=series, record_index=1, s=-0.5)
+            == tn.spk_chebyshev_series_record(series, 1, -0.5))
+    assert (tn.spk_chebyshev_series_record_with_derivative(coefficients=series, record_index=1,
+                                                           s=-0.5, derivative_scale=2.0)
+            == tn.spk_chebyshev_series_record_with_derivative(series, 1, -0.5, 2.0))

@@ -360,3 +360,11 @@ def test_compensated_dot_against_fsum(probe, n):
         exact = math.fsum(products)
         magnitude = math.fsum(abs(p) for p in products)
         assert abs(got - exact) <= (EPS + n * EPS * EPS) * magnitude
+
+
+def test_keyword_names(tn):
+    xs, ys = [0.0, 1.0, 3.0], [2.0, -1.0, 5.0]
+    assert tn.lagrange_interpolate(x_pts=xs, y_pts=ys, x=2.0) == tn.lagrange_interpolate(xs, ys, 2.0)
+    assert (tn.spk_type13_record(epochs=TYPE13_EPOCHS, states=TYPE13_STATES, window_size=2,
+                                 jd=J2000 + 0.5)
+            == tn.spk_type13_record(TYPE13_EPOCHS, TYPE13_STATES, 2, J2000 + 0.5))
