@@ -64,3 +64,51 @@ def test_table_is_complete():
     assert kinds.count("class") + kinds.count("enum") == 34
     assert kinds.count("function") == 105
     assert len({r[1] for r in ROWS if r[2] == "function"}) == 103
+
+
+# Rows whose class is a Python subclass of IEvaluator, and rows of the module
+# functions that carry a docstring of their own.
+IEVALUATOR_BASE_ROWS = {4, 10, 11, 15, 17, 18, 19, 108, 109}
+DOCSTRING_ROWS = {1, *range(60, 73), 130, *range(132, 142)}
+
+
+def test_table_counts_of_bases_and_docstrings():
+    assert len(DOCSTRING_ROWS) == 25
+    kinds = {row: kind for row, _, kind, _ in ROWS}
+    assert all(kinds[row] == "class" for row in IEVALUATOR_BASE_ROWS)
+    assert all(kinds[row] == "function" for row in DOCSTRING_ROWS)
+
+
+def test_bases_and_class_docstrings():
+    for row, name, kind, _ in ROWS:
+        if row not in BUILT or kind not in ("class", "enum"):
+            continue
+        cls = getattr(tn, name)
+        # No class carries a docstring.
+        assert cls.__doc__ is None, name
+        if kind == "enum":
+            continue
+        if row in IEVALUATOR_BASE_ROWS:
+            assert cls.__bases__ == (tn.IEvaluator,), name
+        else:
+            assert len(cls.__bases__) == 1 and cls.__bases__[0].__module__ == "pybind11_builtins", name
+
+
+def test_function_docstrings_only_where_registered():
+    # pybind11 writes the signature line first; a registered docstring follows
+    # it after a blank line.
+    seen = set()
+    for row, name, kind, _ in ROWS:
+        if row not in BUILT or kind != "function" or name in seen:
+            continue
+        seen.add(name)
+        doc = getattr(tn, name).__doc__
+        if name == "angular_separation":
+            # Three overloads, none with a docstring: after its header pybind11
+            # lists the numbered signatures only.
+            lines = [line for line in doc.splitlines()[2:] if line]
+            assert [line.split(". ", 1)[0] for line in lines] == ["1", "2", "3"], doc
+            assert all(line.split(". ", 1)[1].startswith("angular_separation(") for line in lines)
+            continue
+        has_docstring = "\n\n" in doc.strip("\n")
+        assert has_docstring == (row in DOCSTRING_ROWS), name
