@@ -112,3 +112,49 @@ def test_function_docstrings_only_where_registered():
             continue
         has_docstring = "\n\n" in doc.strip("\n")
         assert has_docstring == (row in DOCSTRING_ROWS), name
+
+
+# Members that are not plain methods: static methods, read-only and read/write
+# properties. Every other member after the constructors is a method.
+MEMBER_KINDS = {
+    "TtToTdbEvaluator": {"static": ["convert"]},
+    "PenumbralClearanceScan": {"ro": ["sampled_maximum", "local_maximum_brackets"]},
+    "PenumbralEnvelopeCandidate": {"ro": ["azimuth_rad", "xyz_itrf_km", "latitude_deg",
+                                          "longitude_deg", "signed_half_chord_sq_km2"]},
+    "OccultationEvent": {"ro": ["t_mid", "separation_min", "t_start", "t_end", "is_total"]},
+    "SearchResult": {"ro": ["type", "jd", "description", "value"]},
+    "Vec3": {"rw": ["x", "y", "z"]},
+    "Mat3": {"rw": ["data"],
+             "static": ["identity", "mul_vec", "mul_mat", "compose", "rot_x", "rot_y", "rot_z"]},
+    "NativeSpeculumPoint": {"rw": ["name", "lon", "lat", "ra", "dec", "ha", "dsa", "nsa", "upper",
+                                   "f", "is_eastern"]},
+    "Event": {"rw": ["type", "t_mid", "t_start", "t_end", "value", "description"]},
+    "SphericalCoords": {"rw": ["lon_deg", "lat_deg", "radius_km"]},
+    "SkyPlaneProjection": {"rw": ["east_km", "north_km", "radius_km", "pa_deg"]},
+    "SkyPlanePaBinMaxima": {"rw": ["bin_indices", "bin_centers_unwrapped_deg", "radii_km",
+                                   "point_indices", "bin_count", "admitted_source_point_count"]},
+    "MaxPerBin": {"rw": ["bins", "radii_km", "point_indices"]},
+    "Point2D": {"rw": ["x", "y"]},
+    "HeliacalEvent": {"ro": ["event_kind", "jd_ut", "is_found", "arcus_visionis", "elongation",
+                             "star_altitude", "day_offset"]},
+}
+
+
+def member_kind(value):
+    if isinstance(value, staticmethod):
+        return "static"
+    if isinstance(value, property):
+        return "ro" if value.fset is None else "rw"
+    return "method" if type(value).__name__ == "instancemethod" else type(value).__name__
+
+
+def test_class_members_are_methods_static_methods_or_properties_as_registered():
+    for row, name, kind, members in ROWS:
+        if kind != "class" or row not in BUILT:
+            continue
+        namespace = vars(getattr(tn, name))
+        expected = {m: k for k, ms in MEMBER_KINDS.get(name, {}).items() for m in ms}
+        for member in members:
+            if member == "__init__":
+                continue
+            assert member_kind(namespace[member]) == expected.get(member, "method"), (name, member)
