@@ -228,3 +228,18 @@ def test_longitudes_are_reduced_to_one_turn(lon, expected):
     assert ra == pytest.approx(expected, abs=1e-12) and dec == 0.0
     assert tn.equatorial_to_ecliptic(lon, 0.0, 0.0)[0] == pytest.approx(expected, abs=1e-12)
     assert tn.vec3_to_radec(tn.radec_to_vec3(lon, 10.0))[0] == pytest.approx(expected, abs=1e-12)
+
+
+def test_argument_names_and_positional_only_separation():
+    v = tn.Vec3(0.3, -0.4, 0.5)
+    for name in ("vec3_to_radec", "vec3_to_lonlat", "vec3_to_lonlat_signed"):
+        assert getattr(tn, name)(v=v) == getattr(tn, name)(v)
+    assert tn.ecliptic_to_equatorial(lon_deg=10.0, lat_deg=5.0, obliquity_deg=23.4) == \
+        tn.ecliptic_to_equatorial(10.0, 5.0, 23.4)
+    g = tn.geodetic_to_cartesian_wgs84(lon_deg=10.0, lat_deg=45.0)
+    assert (g.x, g.y, g.z) == tuple(getattr(tn.geodetic_to_cartesian_wgs84(10.0, 45.0, 0.0), c)
+                                    for c in "xyz")
+    with pytest.raises(TypeError):
+        tn.radec_to_vec3(lon_deg=1.0, lat_deg=2.0)
+    with pytest.raises(TypeError):
+        tn.angular_separation(a=v, b=v)

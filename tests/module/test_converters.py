@@ -105,3 +105,19 @@ def test_numbers_convert_from_ints_and_dunder_float():
             return 2.0
 
     assert tn.horner([1, F()], 3.0) == tn.horner([1.0, 2.0], 3.0)
+
+
+@pytest.mark.parametrize("name, args", [
+    ("apply_aberration_velocity", (["x", 0.0, 0.0], [1.0])),
+    ("rotation_matrix_apply", ([[1.0, 0.0, "x"], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]], [1.0])),
+    ("rotation_matrix_multiply", ([[1.0, 0.0, 0.0], [0.0, 1.0, 0.0], [0.0, 0.0, "x"]],
+                                  I3[:2])),
+])
+def test_first_argument_is_converted_completely_before_the_second(name, args):
+    # A bad number in the first argument is reported (the cast error), not the
+    # second argument's wrong length.
+    if not hasattr(tn, name):
+        pytest.skip(f"{name} is not registered yet")
+    with pytest.raises(RuntimeError) as excinfo:
+        getattr(tn, name)(*args)
+    assert "str" in str(excinfo.value) and "must have exactly" not in str(excinfo.value)

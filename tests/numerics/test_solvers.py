@@ -59,6 +59,33 @@ def test_brent_root_evaluation_order_on_a_line():
     assert f.calls == [0.0, 1.0, 0.25]
 
 
+def test_brent_root_evaluation_order_through_secant_and_inverse_quadratic_steps():
+    # Wallis's cubic on (2, 3): f(2) = -1, f(3) = 16, so the ends swap (b = 2).
+    def f(x):
+        return x ** 3 - 2.0 * x - 5.0
+
+    rec = Recorder(f)
+    tn.brent_root(rec, 2.0, 3.0, max_iter=3)
+    # Step 1: c = a, so fa = fc and the secant point 2 + 1/17 is taken; it lies
+    # in [2, (3a + b)/4 = 2.75] and moves less than |b - c| / 2. f < 0 there,
+    # so it replaces b.
+    a, fa, b, fb = 3.0, 16.0, 2.0, -1.0
+    s1 = b - fb * (b - a) / (fb - fa)
+    assert s1 == 2.0 + 1.0 / 17.0
+    # Step 2: three distinct values: inverse quadratic interpolation through
+    # (a, fa), (b, fb) and the old b as c.
+    c, fc, b, fb = b, fb, s1, f(s1)
+    s2 = (a * fb * fc / ((fa - fb) * (fa - fc)) + b * fa * fc / ((fb - fa) * (fb - fc))
+          + c * fa * fb / ((fc - fa) * (fc - fb)))
+    # Step 3: f(s2) > 0 replaces a; |f(s2)| < |f(s1)| swaps the ends, so a = s1
+    # = c and the secant through s1 and s2 follows.
+    fs2 = f(s2)
+    assert fs2 > 0.0 and abs(fs2) < abs(fb)
+    a, fa, b, fb = s1, fb, s2, fs2
+    s3 = b - fb * (b - a) / (fb - fa)
+    assert rec.calls == [2.0, 3.0, s1, s2, s3]
+
+
 @pytest.mark.parametrize("f, a, b", ROOT_CASES)
 def test_brent_root_calls_f_at_the_ends_first_and_once_per_iteration(f, a, b):
     rec = Recorder(f)
