@@ -79,7 +79,7 @@ def build_extension(name, sources, dest_dir):
     _compile([find_compiler(), *PROBE_FLAGS, *EXTENSION_FLAGS, "-I", str(SOURCE_DIR),
               "-isystem", pybind11.get_include(), "-isystem", sysconfig.get_paths()["include"],
               *map(str, sources), str(library), "-o", str(target)])
-    spec = importlib.util.spec_from_file_location(name, target)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    import_spec = importlib.util.spec_from_file_location(name, target)
+    module = importlib.util.module_from_spec(import_spec)
+    import_spec.loader.exec_module(module)
     return module
