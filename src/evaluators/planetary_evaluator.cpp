@@ -114,26 +114,6 @@ void NativePlanetaryEvaluator::admit_segment(const SegmentSpec& segment) {
     admitted_.emplace(segment, std::move(evaluator));
 }
 
-std::array<double, 6> NativePlanetaryEvaluator::sum_route_state(
-    const std::vector<SegmentSpec>& specs, double jd) const {
-    State sum{};
-    for (const SegmentSpec& segment : specs) {
-        std::shared_ptr<SpkSegmentEvaluator> evaluator;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            evaluator = admitted_.at(segment);
-        }
-        double p[3];
-        double v[3];
-        evaluator->position_and_velocity(jd, 0.0, p, v);
-        for (std::size_t i = 0; i < 3; ++i) {
-            sum[i] += p[i];
-            sum[i + 3] += v[i];
-        }
-    }
-    return sum;
-}
-
 void NativePlanetaryEvaluator::admit_call_specs(const std::vector<SegmentSpec>& public_specs,
                                                 const PlanetaryBodySpecs& body_specs) {
     if (public_specs.size() != kPublicSpecCount) {
@@ -151,22 +131,18 @@ NativePlanetaryEvaluator::ResolvedSegments NativePlanetaryEvaluator::resolve(
     ResolvedSegments out;
     std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t k = 0; k < kPublicSpecCount; ++k) out.publics[k] = admitted_.at(public_specs[k]);
-    for (const std::string& name : bodies) {
-        const auto found = body_specs.find(name);
-        if (found == body_specs.end() || out.routes.count(name) != 0) continue;
-        auto& route = out.routes[name];
-        for (const SegmentSpec& segment : found->second) route.push_back(admitted_.at(segment));
+    out.routes.resize(bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const auto found = body_specs.find(bodies[i]);
+        if (found == body_specs.end()) continue;
+        ResolvedRoute& route = out.routes[i];
+        route.found = true;
+        route.segments.reserve(found->second.size());
+        for (const SegmentSpec& segment : found->second) {
+            route.segments.push_back(admitted_.at(segment));
+        }
     }
     return out;
-}
-
-std::vector<PlanetaryApparentTriple> NativePlanetaryEvaluator::apparent_rows_at_epoch(
-    const std::vector<std::string>& bodies, const std::vector<SegmentSpec>& public_specs,
-    const PlanetaryBodySpecs& body_specs, double epoch_tdb, double obliquity_deg,
-    const Mat3& rotation, bool longitude_only) {
-    admit_call_specs(public_specs, body_specs);
-    return apparent_at_epoch(bodies, resolve(bodies, public_specs, body_specs), epoch_tdb,
-                             obliquity_deg, rotation, longitude_only, nullptr);
 }
 
 std::vector<PlanetaryApparentTriple> NativePlanetaryEvaluator::apparent_at_epoch(
@@ -211,12 +187,12 @@ std::vector<PlanetaryApparentTriple> NativePlanetaryEvaluator::apparent_at_epoch
         bool converged = true;
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             const std::size_t b = index[i];
-            const auto found = segments.routes.find(bodies[i]);
-            if (found == segments.routes.end()) {
+            const ResolvedRoute& route = segments.routes[i];
+            if (!route.found) {
                 throw std::runtime_error("missing admitted route specs for body: " + bodies[i]);
             }
             Vec3 q{};
-            for (const auto& segment : found->second) {
+            for (const auto& segment : route.segments) {
                 double position[3];
                 segment->position(jd - tau[b], 0.0, position);
                 q = q + Vec3{position[0], position[1], position[2]};

@@ -50,10 +50,6 @@ public:
     // Loads `spec` once through the kernel handle and keeps it.
     void admit_segment(const SegmentSpec& spec);
 
-    // Sum over `specs`, in order, of position_and_velocity(jd, 0) of each
-    // admitted segment: x, y, z (km), vx, vy, vz (km per day).
-    std::array<double, 6> sum_route_state(const std::vector<SegmentSpec>& specs, double jd) const;
-
     // The public specs are the 14 route segments: Sun, Earth-Moon barycentre,
     // Earth and Moon relative to it, Mercury's and Venus's barycentres and
     // centres, and the barycentres of Mars to Pluto.
@@ -61,13 +57,6 @@ public:
         const std::vector<std::string>& bodies, const std::vector<SegmentSpec>& public_specs,
         const PlanetaryBodySpecs& body_specs, double epoch_tdb, double obliquity_deg,
         const Mat3& rotation);
-
-    // One epoch: (lon, lat, dist) per body, or (lon, 0, 0) in longitude-only
-    // mode. Admits the specs first.
-    std::vector<PlanetaryApparentTriple> apparent_rows_at_epoch(
-        const std::vector<std::string>& bodies, const std::vector<SegmentSpec>& public_specs,
-        const PlanetaryBodySpecs& body_specs, double epoch_tdb, double obliquity_deg,
-        const Mat3& rotation, bool longitude_only);
 
     // Main pipeline at the epoch; the speed from the longitudes at the two rate
     // epochs over 2 * rate_step_days.
@@ -83,10 +72,15 @@ private:
     using GeocentricStates = std::array<std::array<double, 6>, 10>;
 
     // The admitted evaluators one call needs, taken under the mutex once: the
-    // 14 public ones and the routes of the requested bodies found in the dict.
+    // 14 public ones, and for each requested body (in the order of `bodies`)
+    // its route, when the body has one in the dict.
+    struct ResolvedRoute {
+        bool found = false;
+        std::vector<std::shared_ptr<SpkSegmentEvaluator>> segments;
+    };
     struct ResolvedSegments {
         std::array<std::shared_ptr<SpkSegmentEvaluator>, 14> publics;
-        std::unordered_map<std::string, std::vector<std::shared_ptr<SpkSegmentEvaluator>>> routes;
+        std::vector<ResolvedRoute> routes;
     };
     ResolvedSegments resolve(const std::vector<std::string>& bodies,
                              const std::vector<SegmentSpec>& public_specs,
