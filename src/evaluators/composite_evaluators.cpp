@@ -18,7 +18,6 @@ constexpr double kTdbK = 0.001657;            // seconds
 constexpr double kTdbEb = 0.01671;
 constexpr double kTdbM0 = 6.239996;           // radians
 constexpr double kTdbM1 = 1.99096871e-7;      // radians per second
-constexpr double kTwoPi = 6.283185307179586;
 constexpr int kTdbMaxPasses = 8;
 constexpr double kTdbTolerance = 1e-15;       // seconds, between successive passes
 
@@ -26,7 +25,7 @@ constexpr double kTdbTolerance = 1e-15;       // seconds, between successive pas
 constexpr double kEarthRotationRadPerDay = 6.30038736;
 
 // Fixed-star distances and rates.
-constexpr double kMasToRad = 4.84813681109536e-6 / 1000.0;
+constexpr double kMasToRad = kArcsecondsToRadians / 1000.0;
 constexpr double kAuPerParsec = 206264.80624709636;
 constexpr double kKmPerAu = 149597870.7;
 constexpr double kSecondsPerJulianYear = 3.15576e7;

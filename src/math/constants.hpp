@@ -6,10 +6,13 @@ namespace tavri::native {
 // Degrees and radians, as the module converts them.
 inline constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
 inline constexpr double kRadToDeg = 57.29577951308232;     // 180 / pi
+inline constexpr double kArcsecondsToRadians = 4.84813681109536e-6;  // pi / 648000
+inline constexpr double kTwoPi = 6.283185307179586;
 
 // J2000.0 as a Julian date, and seconds per day.
 inline constexpr double kJ2000Jd = 2451545.0;
 inline constexpr double kSecondsPerDay = 86400.0;
+inline constexpr double kDaysPerJulianCentury = 36525.0;
 
 // WGS-84 ellipsoid.
 inline constexpr double kWgs84SemiMajorAxisKm = 6378.137;

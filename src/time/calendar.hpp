@@ -8,9 +8,6 @@
 
 namespace tavri::native {
 
-// Julian days per Julian century.
-inline constexpr double kDaysPerJulianCentury = 36525.0;
-
 // Julian centuries from J2000.0 (JD 2451545.0) to the Julian date jd, in the
 // time scale of jd.
 double julian_centuries_since_j2000(double jd);

@@ -10,15 +10,13 @@
 #include <utility>
 
 #include "math/constants.hpp"
+#include "time/calendar.hpp"
 
 namespace tavri::native {
 
 namespace {
 
-constexpr double kArcsecondsToRadians = 4.84813681109536e-6;
 constexpr double kMicroarcsecondsToRadians = 4.84813681109536e-12;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kDaysPerJulianCentury = 36525.0;
 
 // The distinct argument combinations of a series. Rows of the two tables (and
 // the t^0 and t^1 rows of one table) repeat the same multipliers; each
@@ -196,7 +194,7 @@ double sum_table_dense(const std::vector<NutationTerm>& terms, std::uint64_t j0_
 }
 
 NutationAngles evaluate_series(const NutationSeries& series, double jd_tt) {
-    const double t = (jd_tt - kJ2000Jd) / kDaysPerJulianCentury;
+    const double t = julian_centuries_since_j2000(jd_tt);
     const std::array<double, kNutationArgumentCount> f = fundamental_arguments(t);
 
     bool finite = true;

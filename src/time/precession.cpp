@@ -3,15 +3,13 @@
 #include <cmath>
 
 #include "math/constants.hpp"
+#include "time/calendar.hpp"
 #include "time/obliquity.hpp"
 
 namespace tavri::native {
 
 namespace {
 
-constexpr double kArcsecondsToRadians = 4.84813681109536e-6;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kDaysPerJulianCentury = 36525.0;
 
 // The IAU 2006 precession is used within this many Julian centuries of J2000,
 // the long-term model beyond.
@@ -161,8 +159,6 @@ Mat3 precession_bias(double t, double mean_obliquity_rad) {
     return long_term_precession_bias(t);
 }
 
-double julian_centuries_tt(double jd_tt) { return (jd_tt - kJ2000Jd) / kDaysPerJulianCentury; }
-
 }  // namespace
 
 Mat3 nutation_matrix(double mean_obliquity_rad, double dpsi_rad, double deps_rad) {
@@ -181,12 +177,12 @@ Mat3 nutation_matrix(double mean_obliquity_rad, double dpsi_rad, double deps_rad
 }
 
 Mat3 precession_bias_matrix(double jd_tt) {
-    const double t = julian_centuries_tt(jd_tt);
+    const double t = julian_centuries_since_j2000(jd_tt);
     return precession_bias(t, mean_obliquity_p03_arcsec(t) * kArcsecondsToRadians);
 }
 
 TrueEquatorOfDate true_equator_of_date(double jd_tt, const NutationAngles& nutation) {
-    const double t = julian_centuries_tt(jd_tt);
+    const double t = julian_centuries_since_j2000(jd_tt);
     const double mean_obliquity = mean_obliquity_p03_arcsec(t) * kArcsecondsToRadians;
     const Mat3 pb = precession_bias(t, mean_obliquity);
     const Mat3 n = nutation_matrix(mean_obliquity, nutation.dpsi, nutation.deps);

@@ -9,8 +9,6 @@ namespace tavri::native {
 
 namespace {
 
-constexpr double kArcsecondsToRadians = 4.84813681109536e-6;
-constexpr double kTwoPi = 6.283185307179586;
 
 // x reduced to [0, 360) degrees; a reduction that rounds up to 360 gives 0.
 double reduce_degrees(double x) {
