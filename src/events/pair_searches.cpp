@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "events/separations.hpp"
+#include "math/angles.hpp"
 #include "math/constants.hpp"
 #include "numerics/solvers.hpp"
 #include "time/nutation.hpp"
@@ -15,23 +16,11 @@ namespace {
 
 constexpr double kSearchTolerance = 1e-12;
 
-// Beyond this many turns the angle is first reduced with an exact remainder,
-// so that the turn-by-turn loops stay short; ordinary angles never reach it
-// and keep the results of the plain loops.
-constexpr double kDirectReductionLimitDeg = 7200.0;
-
 void require_finite_angle(double value, const char* message) {
     if (!std::isfinite(value)) throw std::invalid_argument(message);
 }
 
 }  // namespace
-
-double wrap180(double x) {
-    if (std::fabs(x) > kDirectReductionLimitDeg) x = std::fmod(x, 360.0);
-    while (x > 180.0) x -= 360.0;
-    while (x <= -180.0) x += 360.0;
-    return x;
-}
 
 double station_objective(IEvaluator& target, IEvaluator& observer, double t) {
     double a[6];
@@ -85,7 +74,7 @@ std::vector<double> find_aspects(const std::shared_ptr<IEvaluator>& target1,
     IEvaluator& b = *target2;
     IEvaluator& o = *observer;
     const ScalarFunction objective = [&a, &b, &o, &aspect](double t) {
-        return wrap180(longitude_difference(a, b, o, t) - aspect);
+        return wrap_degrees_180(longitude_difference(a, b, o, t) - aspect);
     };
     return find_roots(objective, jd_start, jd_end, step, kSearchTolerance);
 }
@@ -103,7 +92,7 @@ std::vector<double> find_aspects_to_longitude(const std::shared_ptr<IEvaluator>&
     const ScalarFunction objective = [&a, &o, &longitude, &aspect](double t) {
         const Vec3 v = difference_position(a, o, t);
         const double L = true_ecliptic_longitude_of_date(v, t, nutation_2000r06(t));
-        return wrap180((L - longitude) - aspect);
+        return wrap_degrees_180((L - longitude) - aspect);
     };
     return find_roots(objective, jd_start, jd_end, step, kSearchTolerance);
 }

@@ -17,9 +17,6 @@
 
 namespace tavri::native {
 
-// x reduced to (-180, 180] by whole turns.
-double wrap180(double x);
-
 // Rate of atan2(dy, dx) of target - observer in degrees per day (velocities
 // km per day); 0 where the projected distance squared is below 1e-25 km^2.
 double station_objective(IEvaluator& target, IEvaluator& observer, double t);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "math/angles.hpp"
 #include "math/constants.hpp"
 
 namespace tavri::native {
@@ -34,14 +35,6 @@ SphericalPosition spherical_from(const Vec3& v, bool reduce_longitude) {
 }
 
 }  // namespace
-
-double normalize_degrees(double x) {
-    const double y = x - std::floor(x / 360.0) * 360.0;
-    if (y >= 360.0 || y < 0.0) {
-        return 0.0;
-    }
-    return y;
-}
 
 Vec3 radec_to_vec3(double lon_or_ra_deg, double lat_or_dec_deg, double dist) {
     const double lon = lon_or_ra_deg * kDegToRad;

@@ -1,7 +1,7 @@
 // Spherical and cartesian coordinates, ecliptic and equatorial conversion for
-// a given obliquity, geodetic sites on the WGS-84 ellipsoid, the angle between
-// two vectors and the reduction of an angle to [0, 360). Angles are degrees at
-// every interface; pure functions, reentrant.
+// a given obliquity, geodetic sites on the WGS-84 ellipsoid and the angle
+// between two vectors. Angles are degrees at every interface; pure functions,
+// reentrant.
 #pragma once
 
 #include "math/vec3_mat3.hpp"
@@ -21,10 +21,6 @@ struct AnglePair {
     double first_deg = 0.0;
     double second_deg = 0.0;
 };
-
-// x - floor(x / 360) * 360, and 0 when rounding leaves the result outside
-// [0, 360) (for example x = -1e-20). NaN and infinite x give NaN.
-double normalize_degrees(double x);
 
 // Unit sphere scaled by dist: x = cos(lon) cos(lat) dist, y = sin(lon) cos(lat)
 // dist, z = sin(lat) dist. Serves both right ascension/declination and
