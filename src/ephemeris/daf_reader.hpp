@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <istream>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ unsigned char* read_daf_record(unsigned char* buffer, std::istream& stream,
 // Parses the catalog from a binary stream the caller owns and keeps open; the
 // stream is left wherever the last record read ended.
 DafFileInfo parse_daf_file(std::istream& stream);
+
+// Opens `path` as a binary stream; std::runtime_error "unable to open DAF
+// file" when it cannot be opened. Every reader of kernel files opens them
+// through it.
+std::ifstream open_daf_file(const std::string& path);
 
 // Opens `path`, parses its catalog and closes it again.
 DafFileInfo read_daf_file(const std::string& path);

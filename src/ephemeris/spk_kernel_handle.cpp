@@ -46,15 +46,12 @@ std::uint64_t parse_segment_cache_limit(const char* text) {
 
 NativeSpkKernelHandle::NativeSpkKernelHandle(const std::string& kernel_path,
                                              std::uint64_t segment_cache_limit)
-    : path(kernel_path), file_(kernel_path, std::ios::binary),
+    : path(kernel_path), file_(open_daf_file(kernel_path)),
       segment_cache_limit_(segment_cache_limit) {}
 
 std::shared_ptr<NativeSpkKernelHandle> open_spk_kernel(const std::string& path,
                                                        std::uint64_t segment_cache_limit) {
     auto handle = std::make_shared<NativeSpkKernelHandle>(path, segment_cache_limit);
-    if (!handle->file_.is_open()) {
-        throw std::runtime_error("unable to open DAF file");
-    }
     DafFileInfo info = parse_daf_file(handle->file_);
     if ((info.locidw != "DAF/SPK" && info.locidw != "NAIF/DAF") || info.nd != 2 || info.ni != 6) {
         throw std::runtime_error("native SPK handle requires a DAF/SPK ND=2 NI=6 kernel");

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "math/constants.hpp"
+#include "math/coordinates.hpp"
 #include "time/sidereal_time.hpp"
 
 namespace tavri::native {
@@ -131,17 +132,10 @@ TopocentricEvaluator::TopocentricEvaluator(std::shared_ptr<IEvaluator> geocentri
 
 void TopocentricEvaluator::evaluate_state(double jd, double* out) const {
     evaluate_source(*geocentric_, jd, out);
-    const double phi = latitude_deg_ * kDegToRad;
-    const double lambda = longitude_deg_ * kDegToRad;
-    const double h_km = elevation_m_ / 1000.0;
-    const double sin_phi = std::sin(phi);
-    const double cos_phi = std::cos(phi);
-    const double n = kWgs84SemiMajorAxisKm /
-                     std::sqrt(1.0 - kWgs84FirstEccentricitySquared * sin_phi * sin_phi);
-    // Earth-fixed site.
-    const double x_fixed = (n + h_km) * cos_phi * std::cos(lambda);
-    const double y_fixed = (n + h_km) * cos_phi * std::sin(lambda);
-    const double z_fixed = (n * (1.0 - kWgs84FirstEccentricitySquared) + h_km) * sin_phi;
+    const Vec3 site = geodetic_to_cartesian_wgs84(longitude_deg_, latitude_deg_, elevation_m_);
+    const double x_fixed = site.x;
+    const double y_fixed = site.y;
+    const double z_fixed = site.z;
     const double theta = greenwich_mean_sidereal_time(jd) * kDegToRad;
     const double cos_theta = std::cos(theta);
     const double sin_theta = std::sin(theta);

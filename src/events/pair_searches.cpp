@@ -39,20 +39,16 @@ double station_objective(IEvaluator& target, IEvaluator& observer, double t) {
 }
 
 double ingress_objective(IEvaluator& target, IEvaluator& observer, double t) {
-    const double l = frame_longitude(difference_position(target, observer, t));
-    double r = std::fmod(l, 30.0);
-    if (r > 15.0) r = r - 30.0;
-    if (r <= -15.0) r = r + 30.0;
-    return r;
+    return offset_from_nearest_30_degrees(frame_longitude(difference_position(target, observer, t)));
 }
 
 std::vector<double> find_conjunctions(const std::shared_ptr<IEvaluator>& target1,
                                       const std::shared_ptr<IEvaluator>& target2,
                                       const std::shared_ptr<IEvaluator>& observer,
                                       double jd_start, double jd_end, double step) {
-    require_evaluator(target1);
-    require_evaluator(target2);
-    require_evaluator(observer);
+    require_evaluator(target1, "find_conjunctions", "target1");
+    require_evaluator(target2, "find_conjunctions", "target2");
+    require_evaluator(observer, "find_conjunctions", "observer");
     IEvaluator& a = *target1;
     IEvaluator& b = *target2;
     IEvaluator& o = *observer;
@@ -66,9 +62,9 @@ std::vector<double> find_aspects(const std::shared_ptr<IEvaluator>& target1,
                                  const std::shared_ptr<IEvaluator>& target2,
                                  const std::shared_ptr<IEvaluator>& observer, double aspect,
                                  double jd_start, double jd_end, double step) {
-    require_evaluator(target1);
-    require_evaluator(target2);
-    require_evaluator(observer);
+    require_evaluator(target1, "find_aspects", "target1");
+    require_evaluator(target2, "find_aspects", "target2");
+    require_evaluator(observer, "find_aspects", "observer");
     require_finite_angle(aspect, "find_aspects: aspect must be finite");
     IEvaluator& a = *target1;
     IEvaluator& b = *target2;
@@ -83,8 +79,8 @@ std::vector<double> find_aspects_to_longitude(const std::shared_ptr<IEvaluator>&
                                               const std::shared_ptr<IEvaluator>& observer,
                                               double longitude, double aspect, double jd_start,
                                               double jd_end, double step) {
-    require_evaluator(target);
-    require_evaluator(observer);
+    require_evaluator(target, "find_aspects_to_longitude", "target");
+    require_evaluator(observer, "find_aspects_to_longitude", "observer");
     require_finite_angle(longitude, "find_aspects_to_longitude: longitude must be finite");
     require_finite_angle(aspect, "find_aspects_to_longitude: aspect must be finite");
     IEvaluator& a = *target;
@@ -100,8 +96,8 @@ std::vector<double> find_aspects_to_longitude(const std::shared_ptr<IEvaluator>&
 std::vector<double> find_stations(const std::shared_ptr<IEvaluator>& target,
                                   const std::shared_ptr<IEvaluator>& observer, double jd_start,
                                   double jd_end, double step) {
-    require_evaluator(target);
-    require_evaluator(observer);
+    require_evaluator(target, "find_stations", "target");
+    require_evaluator(observer, "find_stations", "observer");
     IEvaluator& a = *target;
     IEvaluator& o = *observer;
     const ScalarFunction objective = [&a, &o](double t) { return station_objective(a, o, t); };
@@ -111,8 +107,8 @@ std::vector<double> find_stations(const std::shared_ptr<IEvaluator>& target,
 std::vector<double> find_ingresses(const std::shared_ptr<IEvaluator>& target,
                                    const std::shared_ptr<IEvaluator>& observer, double jd_start,
                                    double jd_end, double step) {
-    require_evaluator(target);
-    require_evaluator(observer);
+    require_evaluator(target, "find_ingresses", "target");
+    require_evaluator(observer, "find_ingresses", "observer");
     IEvaluator& a = *target;
     IEvaluator& o = *observer;
     const ScalarFunction objective = [&a, &o](double t) { return ingress_objective(a, o, t); };

@@ -1,7 +1,9 @@
 #include "numerics/solvers.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "math/constants.hpp"
@@ -22,6 +24,16 @@ bool step_advances(double dt, double lowest, double highest) {
         return false;
     }
     return dt > 0.5 * spacing_above(lowest) && dt > 0.5 * spacing_above(highest);
+}
+
+// "<function>: dt must be positive and large enough to advance the scan (dt =
+// <dt>)", the value in its shortest round-trip form.
+[[noreturn]] void fail_step(const char* function, double dt) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, dt);
+    throw std::invalid_argument(std::string(function) +
+                                ": dt must be positive and large enough to advance the scan (dt = " +
+                                std::string(text, written.ptr) + ")");
 }
 
 }  // namespace
@@ -225,8 +237,7 @@ std::vector<double> find_roots(ScalarFunction f, double a, double b, double dt, 
     }
     // The samples below b lie in [a, the double just below b].
     if (!step_advances(dt, a, std::nextafter(b, -INFINITY))) {
-        throw std::invalid_argument(
-            "find_roots: dt must be positive and large enough to advance the scan");
+        fail_step("find_roots", dt);
     }
     double fa = f(a);
     while (b > a) {
@@ -251,8 +262,7 @@ std::vector<double> find_extrema(ScalarFunction f, double a, double b, double dt
     }
     // The sample that advances is at most b.
     if (!step_advances(dt, a, b)) {
-        throw std::invalid_argument(
-            "find_extrema: dt must be positive and large enough to advance the scan");
+        fail_step("find_extrema", dt);
     }
     double x0 = a;
     double f0 = f(a);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluators/planetary_evaluator.hpp"
+#include "apparent/planetary_evaluator.hpp"
 #include "module/convert.hpp"
 #include "module/registration.hpp"
 
