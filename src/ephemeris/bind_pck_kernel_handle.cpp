@@ -66,21 +66,12 @@ void register_pck_kernel_handle(py::module_& m) {
                     py::gil_scoped_release release;
                     r = h.rotation_matrix(jd_tdb, frame_class_id);
                 }
-                const auto row = [&r](std::size_t i) {
-                    return py::make_tuple(r.data[i][0], r.data[i][1], r.data[i][2]);
-                };
-                return py::make_tuple(row(0), row(1), row(2));
+                return convert::mat3_to_nested_tuple(r);
             },
             py::arg("jd_tdb"), py::arg("frame_class_id") = kDefaultPckFrameClassId)
-        .def("close",
-             [](Handle& h) {
-                 py::gil_scoped_release release;
-                 h.close();
-             })
-        .def("segment_cache_size", [](Handle& h) {
-            py::gil_scoped_release release;
-            return h.segment_cache_size();
-        });
+        .def("close", &Handle::close, py::call_guard<py::gil_scoped_release>())
+        .def("segment_cache_size", &Handle::segment_cache_size,
+             py::call_guard<py::gil_scoped_release>());
 }
 
 void register_open_pck_kernel(py::module_& m) {

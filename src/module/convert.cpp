@@ -177,6 +177,14 @@ py::tuple double_vector_to_tuple(const std::vector<double>& values) {
     return out;
 }
 
+py::list doubles_to_list(const double* values, std::size_t count) {
+    py::list out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = py::float_(values[i]);
+    }
+    return out;
+}
+
 py::list double_matrix_to_nested_list(const std::vector<double>& values, std::size_t rows,
                                       std::size_t cols) {
     py::list out;
@@ -188,6 +196,60 @@ py::list double_matrix_to_nested_list(const std::vector<double>& values, std::si
         out.append(row);
     }
     return out;
+}
+
+py::list double_matrix_to_list_of_tuples(const std::vector<double>& values, std::size_t rows,
+                                         std::size_t cols) {
+    py::list out;
+    for (std::size_t r = 0; r < rows; ++r) {
+        py::tuple row(cols);
+        for (std::size_t c = 0; c < cols; ++c) {
+            row[c] = py::float_(values[r * cols + c]);
+        }
+        out.append(std::move(row));
+    }
+    return out;
+}
+
+py::tuple double_cube_to_nested_tuple(const std::vector<double>& values, std::size_t outer,
+                                      std::size_t mid, std::size_t inner) {
+    py::tuple out(outer);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < outer; ++i) {
+        py::tuple plane(mid);
+        for (std::size_t j = 0; j < mid; ++j) {
+            py::tuple row(inner);
+            for (std::size_t k = 0; k < inner; ++k) {
+                row[k] = py::float_(values[at++]);
+            }
+            plane[j] = std::move(row);
+        }
+        out[i] = std::move(plane);
+    }
+    return out;
+}
+
+py::tuple position_velocity_to_tuple(const double* position, const double* velocity) {
+    return py::make_tuple(doubles_to_list(position, 3), doubles_to_list(velocity, 3));
+}
+
+py::list position_velocity_rows_to_list(const std::vector<double>& positions,
+                                        const std::vector<double>& velocities,
+                                        std::size_t rows) {
+    py::list out;
+    for (std::size_t r = 0; r < rows; ++r) {
+        out.append(position_velocity_to_tuple(positions.data() + 3 * r, velocities.data() + 3 * r));
+    }
+    return out;
+}
+
+py::tuple vec3_to_tuple(const Vec3& v) { return py::make_tuple(v.x, v.y, v.z); }
+
+py::tuple mat3_to_nested_tuple(const Mat3& m) {
+    const auto& d = m.data;
+    return py::make_tuple(py::make_tuple(d[0][0], d[0][1], d[0][2]),
+                          py::make_tuple(d[1][0], d[1][1], d[1][2]),
+                          py::make_tuple(d[2][0], d[2][1], d[2][2]));
 }
 
 }  // namespace tavri::native::convert

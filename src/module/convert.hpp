@@ -46,8 +46,25 @@ const std::string& file_path_argument(const std::string& path);
 
 py::list double_vector_to_list(const std::vector<double>& values);
 py::tuple double_vector_to_tuple(const std::vector<double>& values);
+// values[0 .. count - 1] as a list of floats.
+py::list doubles_to_list(const double* values, std::size_t count);
 // values[r * cols + c] as a list of row lists.
 py::list double_matrix_to_nested_list(const std::vector<double>& values, std::size_t rows,
                                       std::size_t cols);
+// values[r * cols + c] as a list of row tuples.
+py::list double_matrix_to_list_of_tuples(const std::vector<double>& values, std::size_t rows,
+                                         std::size_t cols);
+// values[(i * mid + j) * inner + k] as a tuple of tuples of tuples.
+py::tuple double_cube_to_nested_tuple(const std::vector<double>& values, std::size_t outer,
+                                      std::size_t mid, std::size_t inner);
+// Row r of positions and of velocities (three values each) as the tuple
+// (position list, velocity list); a list of `rows` such tuples.
+py::tuple position_velocity_to_tuple(const double* position, const double* velocity);
+py::list position_velocity_rows_to_list(const std::vector<double>& positions,
+                                        const std::vector<double>& velocities,
+                                        std::size_t rows);
+// (x, y, z), and the three row tuples of a matrix.
+py::tuple vec3_to_tuple(const Vec3& v);
+py::tuple mat3_to_nested_tuple(const Mat3& m);
 
 }  // namespace tavri::native::convert

@@ -272,6 +272,11 @@ NutationAngles nutation_2000r06(double jd_tt) {
     return angles;
 }
 
+NutationAngles nutation_2000r06_degrees(double jd_tt) {
+    const NutationAngles radians = nutation_2000r06(jd_tt);
+    return NutationAngles{radians.dpsi * kRadToDeg, radians.deps * kRadToDeg};
+}
+
 bool nutation_2000r06_series_ready() {
     return g_generation.load(std::memory_order_acquire) != 0;
 }
