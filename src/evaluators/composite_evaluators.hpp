@@ -96,6 +96,13 @@ private:
 
 // A star at J2000 catalogue place with proper motion, parallax and radial
 // velocity, moving linearly in time; its velocity is always zero.
+//
+// Model: rectilinear space motion from the catalogue epoch J2000, the
+// first-order part of ERFA's eraStarpv/eraPmsafe (no light-time or
+// foreshortening terms): with D = 1 / parallax (1 AU / 1 arcsecond), the
+// position after t Julian years is D u + t (rv u + D (pmra e + pmdec n)), u, e
+// and n the unit vectors towards the star, east and north at J2000. The epoch
+// is the state's Julian date, counted in Julian years of 365.25 days.
 class FixedStarEvaluator : public IEvaluator {
 public:
     // ra_deg, dec_deg: degrees; pmra_mas, pmdec_mas: milliarcseconds per

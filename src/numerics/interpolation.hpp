@@ -1,6 +1,17 @@
 // Polynomial evaluation and interpolation: Horner's rule, the Lagrange form,
 // the Hermite interpolation of SPK data type 13, and a dot product with
 // compensated (Kahan) summation.
+//
+// Type 13 model (NAIF SPK Required Reading, data type 13, Hermite
+// interpolation with unequal time steps): each coordinate is the Hermite
+// polynomial of degree 2W - 1 through the positions and velocities of W
+// consecutive states, built by Newton's divided differences on doubled nodes
+// (Burden and Faires, Numerical Analysis, "Hermite interpolation") and evaluated with its
+// derivative in the Newton form. The window begins W / 2 states (integer
+// division) before the first epoch at or after the requested one, moved
+// inwards at the ends of the table.
+//
+// Pure functions, reentrant.
 #pragma once
 
 #include <array>

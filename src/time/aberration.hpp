@@ -4,11 +4,11 @@
 // Aberration model: the direction u of a source (observer to source) seen by
 // an observer moving with beta = v / c becomes
 //     w = (u + beta (1 + u.beta / (1 + gamma))) / (gamma (1 + u.beta)),
-// gamma = 1 / sqrt(1 - beta.beta), rescaled to the input length. It is the
-// special-relativistic aberration of the Explanatory Supplement to the
-// Astronomical Almanac (1992, sec. 3.252) to second order in beta; against
-// ERFA's eraAb (without light deflection) it agrees to below 1e-11 rad for
-// speeds up to 60 km/s. Frame bias: IERS Conventions 2010, eq. 5.21, to first
+// gamma = 1 / sqrt(1 - beta.beta), rescaled to the input length: the
+// special-relativistic aberration of a direction (Explanatory Supplement to
+// the Astronomical Almanac, 1992, eq. 3.252-3) exact to second order in beta.
+// Against ERFA's eraAb without light deflection it agrees to below 1e-11 rad
+// for speeds up to 60 km/s. Frame bias: IERS Conventions 2010, eq. 5.21, to first
 // order in the three bias angles.
 //
 // Pure functions, reentrant.
