@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ephemeris/bind_catalog_dict.hpp"
 #include "ephemeris/spk_kernel_handle.hpp"
 #include "evaluators/segment_evaluators.hpp"
 #include "module/convert.hpp"
@@ -71,7 +70,7 @@ void register_spk_kernel_handle(py::module_& m) {
     py::class_<Handle, HandlePtr>(m, "NativeSpkKernelHandle")
         .def("catalog",
              [](const Handle& h) {
-                 return daf_catalog_to_dict(h.info);
+                 return convert::daf_catalog_to_dict(h.info);
              })
         .def("load_segment_evaluator", &Handle::load_segment_evaluator,
              py::call_guard<py::gil_scoped_release>())

@@ -2,6 +2,10 @@
 
 #include <stdexcept>
 
+#include "apparent/planetary_evaluator.hpp"
+#include "ephemeris/daf_reader.hpp"
+#include "ephemeris/pck_kernel_handle.hpp"
+
 namespace tavri::native::convert {
 
 namespace {
@@ -239,6 +243,63 @@ py::list position_velocity_rows_to_list(const std::vector<double>& positions,
     py::list out;
     for (std::size_t r = 0; r < rows; ++r) {
         out.append(position_velocity_to_tuple(positions.data() + 3 * r, velocities.data() + 3 * r));
+    }
+    return out;
+}
+
+py::dict daf_catalog_to_dict(const DafFileInfo& catalog) {
+    py::dict out;
+    out["locidw"] = py::str(catalog.locidw);
+    out["locfmt"] = py::str(catalog.locfmt);
+    out["nd"] = py::int_(catalog.nd);
+    out["ni"] = py::int_(catalog.ni);
+    out["fward"] = py::int_(catalog.fward);
+    out["bward"] = py::int_(catalog.bward);
+    out["free"] = py::int_(catalog.free);
+    out["little_endian"] = py::bool_(catalog.little_endian);
+    py::list summaries;
+    for (const DafSummary& summary : catalog.summaries) {
+        py::tuple descriptor(summary.dc.size() + summary.ic.size());
+        std::size_t index = 0;
+        for (const double value : summary.dc) {
+            descriptor[index++] = py::float_(value);
+        }
+        for (const std::int32_t value : summary.ic) {
+            descriptor[index++] = py::int_(value);
+        }
+        py::dict entry;
+        entry["name"] = py::bytes(summary.name);
+        entry["descriptor"] = std::move(descriptor);
+        summaries.append(std::move(entry));
+    }
+    out["summaries"] = std::move(summaries);
+    return out;
+}
+
+py::dict pck_catalog_to_dict(const NativePckKernelHandle& h) {
+    py::dict out;
+    out["locidw"] = py::str(h.info.locidw);
+    out["locfmt"] = py::str(h.info.locfmt);
+    out["nd"] = py::int_(h.info.nd);
+    out["ni"] = py::int_(h.info.ni);
+    out["little_endian"] = py::bool_(h.info.little_endian);
+    py::list summaries;
+    for (const PckSegmentRecord& record : h.segments) {
+        py::dict entry;
+        entry["name"] = py::bytes(record.name);
+        entry["descriptor"] = py::make_tuple(record.start_et, record.stop_et, record.frame_class_id,
+                                             record.reference_frame, record.data_type,
+                                             record.start_i, record.end_i);
+        summaries.append(std::move(entry));
+    }
+    out["summaries"] = std::move(summaries);
+    return out;
+}
+
+py::list planetary_rows_to_list(const std::vector<PlanetaryApparentRow>& rows) {
+    py::list out;
+    for (const PlanetaryApparentRow& row : rows) {
+        out.append(py::make_tuple(row.name, row.lon, row.lat, row.dist, row.speed, row.retrograde));
     }
     return out;
 }

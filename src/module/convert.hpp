@@ -15,6 +15,14 @@
 #include "math/arrays.hpp"
 #include "math/vec3_mat3.hpp"
 
+namespace tavri::native {
+
+struct DafFileInfo;
+class NativePckKernelHandle;
+struct PlanetaryApparentRow;
+
+}  // namespace tavri::native
+
 namespace tavri::native::convert {
 
 namespace py = pybind11;
@@ -63,6 +71,16 @@ py::tuple position_velocity_to_tuple(const double* position, const double* veloc
 py::list position_velocity_rows_to_list(const std::vector<double>& positions,
                                         const std::vector<double>& velocities,
                                         std::size_t rows);
+// The catalog dict of read_daf_catalog and NativeSpkKernelHandle.catalog():
+// locidw, locfmt, nd, ni, fward, bward, free, little_endian and the summaries,
+// each {"name": bytes, "descriptor": the ND doubles then the NI ints}.
+py::dict daf_catalog_to_dict(const DafFileInfo& catalog);
+// NativePckKernelHandle.catalog(): the same without fward, bward and free,
+// each descriptor (start_et, stop_et, frame class, frame, type, start_i, end_i).
+py::dict pck_catalog_to_dict(const NativePckKernelHandle& handle);
+// One (name, lon, lat, dist, speed, retrograde) tuple per row, in order.
+py::list planetary_rows_to_list(const std::vector<PlanetaryApparentRow>& rows);
+
 // (x, y, z), and the three row tuples of a matrix.
 py::tuple vec3_to_tuple(const Vec3& v);
 py::tuple mat3_to_nested_tuple(const Mat3& m);
