@@ -170,23 +170,20 @@ FixedStarEvaluator::FixedStarEvaluator(double ra_deg, double dec_deg, double pmr
 
 void FixedStarEvaluator::evaluate_state(double jd, double* out) const {
     const double t = (jd - kJ2000Jd) / kDaysPerJulianYear;
-    const double pm[3] = {
-        pmra_rad_per_year_ * east_.x + pmdec_rad_per_year_ * north_.x,
-        pmra_rad_per_year_ * east_.y + pmdec_rad_per_year_ * north_.y,
-        pmra_rad_per_year_ * east_.z + pmdec_rad_per_year_ * north_.z,
-    };
-    const double dir[3] = {direction_.x, direction_.y, direction_.z};
+    // Proper motion as a vector, radians per Julian year.
+    const Vec3 pm = pmra_rad_per_year_ * east_ + pmdec_rad_per_year_ * north_;
+    Vec3 position;
     if (parallax_mas_ > kSmallestParallaxMas) {
         const double distance_km = ((1000.0 / parallax_mas_) * kAuPerParsec) * kKmPerAu;
         const double radial_km_per_year = radial_velocity_km_s_ * kSecondsPerJulianYear;
-        for (int i = 0; i < 3; ++i) {
-            out[i] = (dir[i] * radial_km_per_year + pm[i] * distance_km) * t + dir[i] * distance_km;
-        }
+        position = (direction_ * radial_km_per_year + pm * distance_km) * t +
+                   direction_ * distance_km;
     } else {
-        for (int i = 0; i < 3; ++i) {
-            out[i] = (pm[i] * t + dir[i]) * kFarStarDistanceKm;
-        }
+        position = (pm * t + direction_) * kFarStarDistanceKm;
     }
+    out[0] = position.x;
+    out[1] = position.y;
+    out[2] = position.z;
     out[3] = 0.0;
     out[4] = 0.0;
     out[5] = 0.0;

@@ -292,11 +292,8 @@ double solve_light_time(PositionFunction target_ephemeris, const Vec3& observer_
                         double initial_tau, double tol, int max_iter) {
     double tau = initial_tau;
     for (int count = 0; count < max_iter;) {
-        const Vec3 p = target_ephemeris(t_obs - tau);
-        const double dx = p.x - observer_pos.x;
-        const double dy = p.y - observer_pos.y;
-        const double dz = p.z - observer_pos.z;
-        const double tau_new = std::sqrt(dx * dx + dy * dy + dz * dz) * kLightTimeDaysPerAu;
+        const double tau_new =
+            (target_ephemeris(t_obs - tau) - observer_pos).norm() * kLightTimeDaysPerAu;
         ++count;
         if (std::fabs(tau_new - tau) < tol) {
             return tau_new;

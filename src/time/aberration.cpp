@@ -13,8 +13,7 @@ Vec3 aberrate_by_beta(const Vec3& xyz, double length, const Vec3& beta) {
     const double d = dot(u, beta);
     const double f = 1.0 + d / (1.0 + gamma);
     const double denominator = gamma * (1.0 + d);
-    const Vec3 w{(u.x + beta.x * f) / denominator, (u.y + beta.y * f) / denominator,
-                 (u.z + beta.z * f) / denominator};
+    const Vec3 w = (u + beta * f) / denominator;
     return w * (length / w.norm());
 }
 
