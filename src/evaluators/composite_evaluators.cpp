@@ -74,8 +74,11 @@ void TtToTdbEvaluator::evaluate_state(double jd_tt, double* out) const {
 RelativeEvaluator::RelativeEvaluator(std::shared_ptr<IEvaluator> target,
                                      std::shared_ptr<IEvaluator> origin)
     : target_(std::move(target)), origin_(std::move(origin)) {
-    if (!target_ || !origin_) {
-        throw std::invalid_argument("RelativeEvaluator requires target and origin evaluators");
+    if (!target_) {
+        throw std::invalid_argument("RelativeEvaluator requires a target evaluator");
+    }
+    if (!origin_) {
+        throw std::invalid_argument("RelativeEvaluator requires an origin evaluator");
     }
 }
 
@@ -90,8 +93,11 @@ void RelativeEvaluator::evaluate_state(double jd, double* out) const {
 
 SumEvaluator::SumEvaluator(std::shared_ptr<IEvaluator> a, std::shared_ptr<IEvaluator> b)
     : a_(std::move(a)), b_(std::move(b)) {
-    if (!a_ || !b_) {
-        throw std::invalid_argument("SumEvaluator requires two evaluators");
+    if (!a_) {
+        throw std::invalid_argument("SumEvaluator requires a first evaluator");
+    }
+    if (!b_) {
+        throw std::invalid_argument("SumEvaluator requires a second evaluator");
     }
 }
 

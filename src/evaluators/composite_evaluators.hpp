@@ -39,8 +39,9 @@ private:
 // target state - origin state.
 class RelativeEvaluator : public IEvaluator {
 public:
-    // Throws std::invalid_argument "RelativeEvaluator requires target and
-    // origin evaluators" when either is null.
+    // Throws std::invalid_argument "RelativeEvaluator requires a target
+    // evaluator" or "RelativeEvaluator requires an origin evaluator" for the
+    // first null one.
     RelativeEvaluator(std::shared_ptr<IEvaluator> target, std::shared_ptr<IEvaluator> origin);
     void evaluate_state(double jd, double* out) const override;
 
@@ -52,8 +53,8 @@ private:
 // a state + b state: two segments chained end to start.
 class SumEvaluator : public IEvaluator {
 public:
-    // Throws std::invalid_argument "SumEvaluator requires two evaluators" when
-    // either is null.
+    // Throws std::invalid_argument "SumEvaluator requires a first evaluator"
+    // or "SumEvaluator requires a second evaluator" for the first null one.
     SumEvaluator(std::shared_ptr<IEvaluator> a, std::shared_ptr<IEvaluator> b);
     void evaluate_state(double jd, double* out) const override;
 

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "events/separations.hpp"
 #include "math/angles.hpp"
 #include "math/constants.hpp"
+#include "math/number_text.hpp"
 #include "numerics/solvers.hpp"
 #include "time/nutation.hpp"
 #include "time/precession.hpp"
@@ -16,8 +18,13 @@ namespace {
 
 constexpr double kSearchTolerance = 1e-12;
 
-void require_finite_angle(double value, const char* message) {
-    if (!std::isfinite(value)) throw std::invalid_argument(message);
+// "<function>: <argument> must be finite (<argument> = <value>)".
+void require_finite_angle(double value, const char* function, const char* argument) {
+    if (!std::isfinite(value)) {
+        throw std::invalid_argument(std::string(function) + ": " + argument +
+                                    " must be finite (" + argument + " = " +
+                                    shortest_text(value) + ")");
+    }
 }
 
 }  // namespace
@@ -39,7 +46,8 @@ double station_objective(IEvaluator& target, IEvaluator& observer, double t) {
 }
 
 double ingress_objective(IEvaluator& target, IEvaluator& observer, double t) {
-    return offset_from_nearest_30_degrees(frame_longitude(difference_position(target, observer, t)));
+    const double longitude = frame_longitude(difference_position(target, observer, t));
+    return offset_from_nearest_30_degrees(longitude);
 }
 
 std::vector<double> find_conjunctions(const std::shared_ptr<IEvaluator>& target1,
@@ -65,7 +73,7 @@ std::vector<double> find_aspects(const std::shared_ptr<IEvaluator>& target1,
     require_evaluator(target1, "find_aspects", "target1");
     require_evaluator(target2, "find_aspects", "target2");
     require_evaluator(observer, "find_aspects", "observer");
-    require_finite_angle(aspect, "find_aspects: aspect must be finite");
+    require_finite_angle(aspect, "find_aspects", "aspect");
     IEvaluator& a = *target1;
     IEvaluator& b = *target2;
     IEvaluator& o = *observer;
@@ -81,8 +89,8 @@ std::vector<double> find_aspects_to_longitude(const std::shared_ptr<IEvaluator>&
                                               double jd_end, double step) {
     require_evaluator(target, "find_aspects_to_longitude", "target");
     require_evaluator(observer, "find_aspects_to_longitude", "observer");
-    require_finite_angle(longitude, "find_aspects_to_longitude: longitude must be finite");
-    require_finite_angle(aspect, "find_aspects_to_longitude: aspect must be finite");
+    require_finite_angle(longitude, "find_aspects_to_longitude", "longitude");
+    require_finite_angle(aspect, "find_aspects_to_longitude", "aspect");
     IEvaluator& a = *target;
     IEvaluator& o = *observer;
     const ScalarFunction objective = [&a, &o, &longitude, &aspect](double t) {

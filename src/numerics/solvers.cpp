@@ -1,12 +1,12 @@
 #include "numerics/solvers.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "math/constants.hpp"
+#include "math/number_text.hpp"
 
 namespace tavri::native {
 
@@ -29,11 +29,9 @@ bool step_advances(double dt, double lowest, double highest) {
 // "<function>: dt must be positive and large enough to advance the scan (dt =
 // <dt>)", the value in its shortest round-trip form.
 [[noreturn]] void fail_step(const char* function, double dt) {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, dt);
     throw std::invalid_argument(std::string(function) +
                                 ": dt must be positive and large enough to advance the scan (dt = " +
-                                std::string(text, written.ptr) + ")");
+                                shortest_text(dt) + ")");
 }
 
 }  // namespace

@@ -139,19 +139,20 @@ def test_none_evaluator_is_refused(tn, bodies, call, message):
 
 @pytest.mark.parametrize("call,text", [
     (lambda tn, b: tn.find_aspects(b["Moon"], b["Sun"], b["Earth"], math.inf, START, END, 1.0),
-     "find_aspects: aspect must be finite"),
+     "find_aspects: aspect must be finite (aspect = inf)"),
     (lambda tn, b: tn.find_aspects_to_longitude(b["Sun"], b["Earth"], math.nan, 0.0, START,
                                                 END, 1.0),
-     "find_aspects_to_longitude: longitude must be finite"),
+     "find_aspects_to_longitude: longitude must be finite (longitude = nan)"),
     (lambda tn, b: tn.find_aspects_to_longitude(b["Sun"], b["Earth"], 0.0, -math.inf, START,
                                                 END, 1.0),
-     "find_aspects_to_longitude: aspect must be finite"),
+     "find_aspects_to_longitude: aspect must be finite (aspect = -inf)"),
     (lambda tn, b: tn.find_stations(b["Mars"], b["Earth"], math.nan, END, 1.0),
      "native evaluator epoch must be finite"),
 ])
 def test_non_finite_arguments(tn, bodies, iers_series, call, text):
-    with pytest.raises(ValueError, match=f"^{text}$"):
+    with pytest.raises(ValueError) as info:
         call(tn, bodies)
+    assert str(info.value) == text
 
 
 def test_coverage_failure_propagates(tn, bodies):
