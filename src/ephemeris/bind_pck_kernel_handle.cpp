@@ -15,31 +15,11 @@ namespace {
 
 using Handle = NativePckKernelHandle;
 
-py::dict pck_catalog(const Handle& h) {
-    py::dict out;
-    out["locidw"] = py::str(h.info.locidw);
-    out["locfmt"] = py::str(h.info.locfmt);
-    out["nd"] = py::int_(h.info.nd);
-    out["ni"] = py::int_(h.info.ni);
-    out["little_endian"] = py::bool_(h.info.little_endian);
-    py::list summaries;
-    for (const PckSegmentRecord& record : h.segments) {
-        py::dict entry;
-        entry["name"] = py::bytes(record.name);
-        entry["descriptor"] = py::make_tuple(record.start_et, record.stop_et, record.frame_class_id,
-                                             record.reference_frame, record.data_type,
-                                             record.start_i, record.end_i);
-        summaries.append(std::move(entry));
-    }
-    out["summaries"] = std::move(summaries);
-    return out;
-}
-
 }  // namespace
 
 void register_pck_kernel_handle(py::module_& m) {
     py::class_<Handle, std::shared_ptr<Handle>>(m, "NativePckKernelHandle")
-        .def("catalog", &pck_catalog)
+        .def("catalog", &convert::pck_catalog_to_dict)
         .def(
             "coverage",
             [](const Handle& h, std::int32_t frame_class_id) {
@@ -66,21 +46,12 @@ void register_pck_kernel_handle(py::module_& m) {
                     py::gil_scoped_release release;
                     r = h.rotation_matrix(jd_tdb, frame_class_id);
                 }
-                const auto row = [&r](std::size_t i) {
-                    return py::make_tuple(r.data[i][0], r.data[i][1], r.data[i][2]);
-                };
-                return py::make_tuple(row(0), row(1), row(2));
+                return convert::mat3_to_nested_tuple(r);
             },
             py::arg("jd_tdb"), py::arg("frame_class_id") = kDefaultPckFrameClassId)
-        .def("close",
-             [](Handle& h) {
-                 py::gil_scoped_release release;
-                 h.close();
-             })
-        .def("segment_cache_size", [](Handle& h) {
-            py::gil_scoped_release release;
-            return h.segment_cache_size();
-        });
+        .def("close", &Handle::close, py::call_guard<py::gil_scoped_release>())
+        .def("segment_cache_size", &Handle::segment_cache_size,
+             py::call_guard<py::gil_scoped_release>());
 }
 
 void register_open_pck_kernel(py::module_& m) {

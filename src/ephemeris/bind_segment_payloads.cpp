@@ -12,22 +12,10 @@ namespace py = pybind11;
 namespace {
 
 py::dict chebyshev_payload_to_dict(const SpkChebyshevPayload& payload) {
-    const auto records = static_cast<std::size_t>(payload.record_count);
-    const auto components = static_cast<std::size_t>(payload.component_count);
-    const auto per_component = static_cast<std::size_t>(payload.coefficient_count);
-    py::tuple all_records(records);
-    for (std::size_t i = 0; i < records; ++i) {
-        py::tuple record(components);
-        for (std::size_t j = 0; j < components; ++j) {
-            const double* values = payload.coefficients.data() + (i * components + j) * per_component;
-            py::tuple component(per_component);
-            for (std::size_t k = 0; k < per_component; ++k) {
-                component[k] = py::float_(values[k]);
-            }
-            record[j] = std::move(component);
-        }
-        all_records[i] = std::move(record);
-    }
+    py::tuple all_records = convert::double_cube_to_nested_tuple(
+        payload.coefficients, static_cast<std::size_t>(payload.record_count),
+        static_cast<std::size_t>(payload.component_count),
+        static_cast<std::size_t>(payload.coefficient_count));
     py::dict out;
     out["init"] = py::float_(payload.init);
     out["intlen"] = py::float_(payload.intlen);
@@ -39,22 +27,10 @@ py::dict chebyshev_payload_to_dict(const SpkChebyshevPayload& payload) {
 }
 
 py::dict type13_payload_to_dict(const SpkType13Payload& payload) {
-    const auto count = static_cast<std::size_t>(payload.epoch_count);
-    py::tuple epochs(count);
-    for (std::size_t j = 0; j < count; ++j) {
-        epochs[j] = py::float_(payload.epochs_jd[j]);
-    }
-    py::list states;
-    for (std::size_t c = 0; c < 6; ++c) {
-        py::tuple row(count);
-        for (std::size_t j = 0; j < count; ++j) {
-            row[j] = py::float_(payload.states[c * count + j]);
-        }
-        states.append(std::move(row));
-    }
     py::dict out;
-    out["epochs_jd"] = std::move(epochs);
-    out["states"] = std::move(states);
+    out["epochs_jd"] = convert::double_vector_to_tuple(payload.epochs_jd);
+    out["states"] = convert::double_matrix_to_list_of_tuples(
+        payload.states, 6, static_cast<std::size_t>(payload.epoch_count));
     out["window_size"] = py::int_(payload.window_size);
     return out;
 }

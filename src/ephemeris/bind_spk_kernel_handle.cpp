@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ephemeris/bind_catalog_dict.hpp"
 #include "ephemeris/spk_kernel_handle.hpp"
 #include "evaluators/segment_evaluators.hpp"
 #include "module/convert.hpp"
@@ -21,17 +20,6 @@ namespace {
 
 using Handle = NativeSpkKernelHandle;
 using HandlePtr = std::shared_ptr<Handle>;
-
-struct PositionRequest {
-    SegmentSpec spec;
-    double jd = 0.0;
-    double jd2 = 0.0;
-};
-
-struct PositionAndVelocity {
-    std::array<double, 3> position{};
-    std::array<double, 3> velocity{};
-};
 
 // A tuple as it is; any other object as the tuple the interpreter makes of it.
 py::tuple as_tuple(py::handle item) {
@@ -58,8 +46,8 @@ std::vector<SegmentSpec> convert_specs(const py::iterable& specs) {
     return out;
 }
 
-std::vector<PositionRequest> convert_requests(const py::iterable& requests) {
-    std::vector<PositionRequest> out;
+std::vector<SegmentPositionRequest> convert_requests(const py::iterable& requests) {
+    std::vector<SegmentPositionRequest> out;
     for (py::handle item : requests) {
         const py::tuple t = as_tuple(item);
         if (t.size() != 4 && t.size() != 5) {
@@ -67,7 +55,7 @@ std::vector<PositionRequest> convert_requests(const py::iterable& requests) {
                 "segment request must be a 4-tuple of (start_i, end_i, data_type, jd) or 5-tuple "
                 "of (start_i, end_i, data_type, jd, jd2)");
         }
-        PositionRequest request;
+        SegmentPositionRequest request;
         request.spec = spec_from_tuple(t);
         request.jd = t[3].cast<double>();
         request.jd2 = t.size() == 5 ? t[4].cast<double>() : 0.0;
@@ -76,119 +64,65 @@ std::vector<PositionRequest> convert_requests(const py::iterable& requests) {
     return out;
 }
 
-py::list vec3_list(const std::array<double, 3>& v) {
-    py::list out(3);
-    for (std::size_t i = 0; i < 3; ++i) {
-        out[i] = py::float_(v[i]);
-    }
-    return out;
-}
-
-py::tuple position_and_velocity_tuple(const PositionAndVelocity& state) {
-    return py::make_tuple(vec3_list(state.position), vec3_list(state.velocity));
-}
-
-PositionAndVelocity segment_state(Handle& handle, const SegmentSpec& spec, double jd, double jd2) {
-    const auto evaluator = handle.load_segment_evaluator(spec.start_i, spec.end_i, spec.data_type);
-    PositionAndVelocity state;
-    evaluator->position_and_velocity(jd, jd2, state.position.data(), state.velocity.data());
-    return state;
-}
-
-std::array<double, 3> segment_position(Handle& handle, const SegmentSpec& spec, double jd,
-                                       double jd2) {
-    const auto evaluator = handle.load_segment_evaluator(spec.start_i, spec.end_i, spec.data_type);
-    std::array<double, 3> position{};
-    evaluator->position(jd, jd2, position.data());
-    return position;
-}
-
 }  // namespace
 
 void register_spk_kernel_handle(py::module_& m) {
     py::class_<Handle, HandlePtr>(m, "NativeSpkKernelHandle")
         .def("catalog",
              [](const Handle& h) {
-                 return daf_catalog_to_dict(h.info);
+                 return convert::daf_catalog_to_dict(h.info);
              })
-        .def("load_segment_evaluator",
-             [](Handle& h, std::int32_t start_i, std::int32_t end_i, std::int32_t data_type) {
-                 py::gil_scoped_release release;
-                 return h.load_segment_evaluator(start_i, end_i, data_type);
-             })
+        .def("load_segment_evaluator", &Handle::load_segment_evaluator,
+             py::call_guard<py::gil_scoped_release>())
         .def(
             "batch_segment_position_and_velocity",
             [](Handle& h, const py::iterable& specs, double jd, double jd2) {
                 const std::vector<SegmentSpec> converted = convert_specs(specs);
-                std::vector<PositionAndVelocity> states;
+                SegmentStates states;
                 {
                     py::gil_scoped_release release;
-                    states.reserve(converted.size());
-                    for (const SegmentSpec& spec : converted) {
-                        states.push_back(segment_state(h, spec, jd, jd2));
-                    }
+                    states = h.batch_segment_position_and_velocity(converted, jd, jd2);
                 }
-                py::list out;
-                for (const PositionAndVelocity& state : states) {
-                    out.append(position_and_velocity_tuple(state));
-                }
-                return out;
+                return convert::position_velocity_rows_to_list(states.positions, states.velocities,
+                                                               states.count);
             },
             py::arg("specs"), py::arg("jd"), py::arg("jd2") = 0.0)
         .def("batch_segment_position_requests",
              [](Handle& h, const py::iterable& requests) {
-                 const std::vector<PositionRequest> converted = convert_requests(requests);
-                 std::vector<std::array<double, 3>> positions;
+                 const std::vector<SegmentPositionRequest> converted = convert_requests(requests);
+                 std::vector<double> positions;
                  {
                      py::gil_scoped_release release;
-                     positions.reserve(converted.size());
-                     for (const PositionRequest& request : converted) {
-                         positions.push_back(
-                             segment_position(h, request.spec, request.jd, request.jd2));
-                     }
+                     positions = h.batch_segment_position_requests(converted);
                  }
-                 py::list out;
-                 for (const auto& position : positions) {
-                     out.append(vec3_list(position));
-                 }
-                 return out;
+                 return convert::double_matrix_to_nested_list(positions, converted.size(), 3);
              })
         .def(
             "segment_position",
             [](Handle& h, std::int32_t start_i, std::int32_t end_i, std::int32_t data_type,
                double jd, double jd2) {
-                std::array<double, 3> position{};
-                {
-                    py::gil_scoped_release release;
-                    position = segment_position(h, SegmentSpec{start_i, end_i, data_type}, jd, jd2);
-                }
-                return vec3_list(position);
+                return h.segment_position(SegmentSpec{start_i, end_i, data_type}, jd, jd2);
             },
             py::arg("start_i"), py::arg("end_i"), py::arg("data_type"), py::arg("jd"),
-            py::arg("jd2") = 0.0)
+            py::arg("jd2") = 0.0, py::call_guard<py::gil_scoped_release>())
         .def(
             "segment_position_and_velocity",
             [](Handle& h, std::int32_t start_i, std::int32_t end_i, std::int32_t data_type,
                double jd, double jd2) {
-                PositionAndVelocity state;
+                SegmentState state;
                 {
                     py::gil_scoped_release release;
-                    state = segment_state(h, SegmentSpec{start_i, end_i, data_type}, jd, jd2);
+                    state = h.segment_position_and_velocity(SegmentSpec{start_i, end_i, data_type},
+                                                            jd, jd2);
                 }
-                return position_and_velocity_tuple(state);
+                return convert::position_velocity_to_tuple(state.position.data(),
+                                                           state.velocity.data());
             },
             py::arg("start_i"), py::arg("end_i"), py::arg("data_type"), py::arg("jd"),
             py::arg("jd2") = 0.0)
-        .def("close",
-             [](Handle& h) {
-                 py::gil_scoped_release release;
-                 h.close();
-             })
-        .def("segment_cache_size",
-             [](Handle& h) {
-                 py::gil_scoped_release release;
-                 return h.segment_cache_size();
-             })
+        .def("close", &Handle::close, py::call_guard<py::gil_scoped_release>())
+        .def("segment_cache_size", &Handle::segment_cache_size,
+             py::call_guard<py::gil_scoped_release>())
         .def("segment_cache_limit", &Handle::segment_cache_limit);
 }
 

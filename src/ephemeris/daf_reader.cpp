@@ -193,11 +193,16 @@ DafFileInfo parse_daf_file(std::istream& stream) {
     return info;
 }
 
-DafFileInfo read_daf_file(const std::string& path) {
+std::ifstream open_daf_file(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
         throw std::runtime_error("unable to open DAF file");
     }
+    return file;
+}
+
+DafFileInfo read_daf_file(const std::string& path) {
+    std::ifstream file = open_daf_file(path);
     return parse_daf_file(file);
 }
 

@@ -4,10 +4,22 @@
 //
 // Records are 1024 bytes, numbered from 1. Integers are 32 bits and doubles
 // IEEE 754, both in the file's byte order; text is never byte-swapped.
+//
+// Format (NAIF DAF Required Reading): record 1 is the file record (LOCIDW at
+// byte 0, ND and NI at 8 and 12, LOCIFN at 16, FWARD, BWARD and FREE at 76, 80
+// and 84, LOCFMT at 88). FWARD names the first summary record of a doubly
+// linked chain; a summary record holds NEXT, PREV and NSUM as doubles in its
+// first 24 bytes, then NSUM summaries of ND doubles and NI integers, each
+// padded to a whole number of 8-byte words, and is followed by its name
+// record, whose names occupy the same byte spans as the summaries.
+//
+// The functions share nothing between threads; a stream belongs to its
+// caller.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <istream>
 #include <string>
 #include <vector>
@@ -53,6 +65,11 @@ unsigned char* read_daf_record(unsigned char* buffer, std::istream& stream,
 // Parses the catalog from a binary stream the caller owns and keeps open; the
 // stream is left wherever the last record read ended.
 DafFileInfo parse_daf_file(std::istream& stream);
+
+// Opens `path` as a binary stream; std::runtime_error "unable to open DAF
+// file" when it cannot be opened. Every reader of kernel files opens them
+// through it.
+std::ifstream open_daf_file(const std::string& path);
 
 // Opens `path`, parses its catalog and closes it again.
 DafFileInfo read_daf_file(const std::string& path);

@@ -23,13 +23,10 @@ double et_to_jd(double seconds) { return seconds / kSecondsPerDay + kJ2000Jd; }
 }  // namespace
 
 NativePckKernelHandle::NativePckKernelHandle(const std::string& kernel_path)
-    : path(kernel_path), file_(kernel_path, std::ios::binary) {}
+    : path(kernel_path), file_(open_daf_file(kernel_path)) {}
 
 std::shared_ptr<NativePckKernelHandle> open_pck_kernel(const std::string& path) {
     auto handle = std::make_shared<NativePckKernelHandle>(path);
-    if (!handle->file_.is_open()) {
-        throw std::runtime_error("unable to open DAF file");
-    }
     DafFileInfo info = parse_daf_file(handle->file_);
     if (info.locidw != "DAF/PCK" || info.nd != 2 || info.ni != 5) {
         throw std::runtime_error("PCK catalog requires a DAF/PCK ND=2 NI=5 kernel");

@@ -57,14 +57,6 @@ bool read_doubles(std::istream& stream, std::vector<double>& out, std::int64_t c
     return true;
 }
 
-std::ifstream open_kernel(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
-        throw std::runtime_error("unable to open DAF file");
-    }
-    return file;
-}
-
 }  // namespace
 
 SpkChebyshevPayload read_spk_chebyshev_payload(std::istream& stream, std::int32_t start_i,
@@ -147,7 +139,7 @@ SpkChebyshevPayload read_spk_chebyshev_payload(std::istream& stream, std::int32_
 SpkChebyshevPayload load_spk_chebyshev_payload(const std::string& path, std::int32_t start_i,
                                                std::int32_t end_i, bool little_endian,
                                                std::int32_t data_type) {
-    std::ifstream file = open_kernel(path);
+    std::ifstream file = open_daf_file(path);
     return read_spk_chebyshev_payload(file, start_i, end_i, little_endian, data_type, true);
 }
 
@@ -202,7 +194,7 @@ SpkType13Payload read_spk_type13_payload(std::istream& stream, std::int32_t star
 
 SpkType13Payload read_spk_type13_payload(const std::string& path, std::int32_t start_i,
                                          std::int32_t end_i, bool little_endian) {
-    std::ifstream file = open_kernel(path);
+    std::ifstream file = open_daf_file(path);
     return read_spk_type13_payload(file, start_i, end_i, little_endian);
 }
 

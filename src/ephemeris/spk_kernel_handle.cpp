@@ -46,15 +46,12 @@ std::uint64_t parse_segment_cache_limit(const char* text) {
 
 NativeSpkKernelHandle::NativeSpkKernelHandle(const std::string& kernel_path,
                                              std::uint64_t segment_cache_limit)
-    : path(kernel_path), file_(kernel_path, std::ios::binary),
+    : path(kernel_path), file_(open_daf_file(kernel_path)),
       segment_cache_limit_(segment_cache_limit) {}
 
 std::shared_ptr<NativeSpkKernelHandle> open_spk_kernel(const std::string& path,
                                                        std::uint64_t segment_cache_limit) {
     auto handle = std::make_shared<NativeSpkKernelHandle>(path, segment_cache_limit);
-    if (!handle->file_.is_open()) {
-        throw std::runtime_error("unable to open DAF file");
-    }
     DafFileInfo info = parse_daf_file(handle->file_);
     if ((info.locidw != "DAF/SPK" && info.locidw != "NAIF/DAF") || info.nd != 2 || info.ni != 6) {
         throw std::runtime_error("native SPK handle requires a DAF/SPK ND=2 NI=6 kernel");
@@ -107,6 +104,49 @@ std::shared_ptr<SpkSegmentEvaluator> NativeSpkKernelHandle::load_segment_evaluat
         lru_.pop_back();
     }
     return evaluator;
+}
+
+std::array<double, 3> NativeSpkKernelHandle::segment_position(const SegmentSpec& spec, double jd,
+                                                             double jd2) {
+    const auto evaluator = load_segment_evaluator(spec.start_i, spec.end_i, spec.data_type);
+    std::array<double, 3> position{};
+    evaluator->position(jd, jd2, position.data());
+    return position;
+}
+
+SegmentState NativeSpkKernelHandle::segment_position_and_velocity(const SegmentSpec& spec, double jd,
+                                                                  double jd2) {
+    const auto evaluator = load_segment_evaluator(spec.start_i, spec.end_i, spec.data_type);
+    SegmentState state;
+    evaluator->position_and_velocity(jd, jd2, state.position.data(), state.velocity.data());
+    return state;
+}
+
+SegmentStates NativeSpkKernelHandle::batch_segment_position_and_velocity(
+    const std::vector<SegmentSpec>& specs, double jd, double jd2) {
+    SegmentStates out;
+    out.count = specs.size();
+    out.positions.resize(3 * specs.size());
+    out.velocities.resize(3 * specs.size());
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const auto evaluator =
+            load_segment_evaluator(specs[i].start_i, specs[i].end_i, specs[i].data_type);
+        evaluator->position_and_velocity(jd, jd2, out.positions.data() + 3 * i,
+                                         out.velocities.data() + 3 * i);
+    }
+    return out;
+}
+
+std::vector<double> NativeSpkKernelHandle::batch_segment_position_requests(
+    const std::vector<SegmentPositionRequest>& requests) {
+    std::vector<double> positions(3 * requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const SegmentPositionRequest& request = requests[i];
+        const auto evaluator = load_segment_evaluator(request.spec.start_i, request.spec.end_i,
+                                                      request.spec.data_type);
+        evaluator->position(request.jd, request.jd2, positions.data() + 3 * i);
+    }
+    return positions;
 }
 
 void NativeSpkKernelHandle::close() {

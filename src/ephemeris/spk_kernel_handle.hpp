@@ -2,6 +2,7 @@
 // cache of the segment evaluators built from it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -33,6 +34,27 @@ struct SegmentSpecHash {
     std::size_t operator()(const SegmentSpec& spec) const noexcept;
 };
 
+// One request of a batch of positions: a segment and the epoch jd + jd2
+// (Julian date TDB, split as the segment evaluator takes it).
+struct SegmentPositionRequest {
+    SegmentSpec spec;
+    double jd = 0.0;
+    double jd2 = 0.0;
+};
+
+// Position (km) and velocity (km per day) of one segment at one epoch.
+struct SegmentState {
+    std::array<double, 3> position{};
+    std::array<double, 3> velocity{};
+};
+
+// Positions and velocities of `count` segments, each count x 3, row-major.
+struct SegmentStates {
+    std::vector<double> positions;
+    std::vector<double> velocities;
+    std::size_t count = 0;
+};
+
 // Default number of evaluators a handle keeps.
 inline constexpr std::uint64_t kDefaultSegmentCacheLimit = 16;
 
@@ -54,6 +76,21 @@ public:
     std::shared_ptr<SpkSegmentEvaluator> load_segment_evaluator(std::int32_t start_i,
                                                                 std::int32_t end_i,
                                                                 std::int32_t data_type);
+
+    // The uncached position, or position and velocity, of a segment at jd +
+    // jd2 (SpkSegmentEvaluator::position and position_and_velocity) through
+    // the evaluator load_segment_evaluator gives; the failures of both pass
+    // through.
+    std::array<double, 3> segment_position(const SegmentSpec& spec, double jd, double jd2);
+    SegmentState segment_position_and_velocity(const SegmentSpec& spec, double jd, double jd2);
+
+    // segment_position_and_velocity of every spec in order at one epoch, and
+    // segment_position of every request in order (positions count x 3). The
+    // first failure ends the batch.
+    SegmentStates batch_segment_position_and_velocity(const std::vector<SegmentSpec>& specs,
+                                                      double jd, double jd2);
+    std::vector<double> batch_segment_position_requests(
+        const std::vector<SegmentPositionRequest>& requests);
 
     // Empties the cache and closes the file; a second call does nothing.
     void close();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "evaluators/evaluator.hpp"
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {
@@ -22,11 +23,7 @@ void register_ievaluator(py::module_& m) {
                      py::gil_scoped_release release;
                      self.evaluate(jd, state);
                  }
-                 py::list out(kEvaluatorStateSize);
-                 for (std::size_t i = 0; i < kEvaluatorStateSize; ++i) {
-                     out[i] = py::float_(state[i]);
-                 }
-                 return out;
+                 return convert::doubles_to_list(state, kEvaluatorStateSize);
              })
         .def("evaluate_batch", [](const IEvaluator& self, const std::vector<double>& epochs) {
             std::vector<double> rows(epochs.size() * kEvaluatorStateSize);
@@ -34,15 +31,7 @@ void register_ievaluator(py::module_& m) {
                 py::gil_scoped_release release;
                 self.evaluate_batch(epochs.data(), epochs.size(), rows.data());
             }
-            py::list out(epochs.size());
-            for (std::size_t r = 0; r < epochs.size(); ++r) {
-                py::list row(kEvaluatorStateSize);
-                for (std::size_t c = 0; c < kEvaluatorStateSize; ++c) {
-                    row[c] = py::float_(rows[r * kEvaluatorStateSize + c]);
-                }
-                out[r] = std::move(row);
-            }
-            return out;
+            return convert::double_matrix_to_nested_list(rows, epochs.size(), kEvaluatorStateSize);
         });
 }
 

@@ -9,23 +9,12 @@
 
 #include "evaluators/evaluator.hpp"
 #include "evaluators/segment_evaluators.hpp"
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {
 
 namespace py = pybind11;
-
-namespace {
-
-py::list three_floats(const double* values) {
-    py::list out(3);
-    for (std::size_t i = 0; i < 3; ++i) {
-        out[i] = py::float_(values[i]);
-    }
-    return out;
-}
-
-}  // namespace
 
 void register_chebyshev_evaluators(py::module_& m) {
     py::class_<ChebyshevEvaluator, IEvaluator, std::shared_ptr<ChebyshevEvaluator>>(
@@ -51,22 +40,9 @@ void register_chebyshev_evaluators(py::module_& m) {
             "chebyshev_records",
             [](const SpkSegmentEvaluator& self, std::int64_t first, std::int64_t count) {
                 const std::vector<double> values = self.chebyshev_records(first, count);
-                const std::size_t components = self.component_count();
-                const std::size_t coefficients = self.coefficient_count();
-                py::tuple records(static_cast<std::size_t>(count));
-                std::size_t at = 0;
-                for (std::size_t r = 0; r < static_cast<std::size_t>(count); ++r) {
-                    py::tuple record(components);
-                    for (std::size_t c = 0; c < components; ++c) {
-                        py::tuple component(coefficients);
-                        for (std::size_t k = 0; k < coefficients; ++k) {
-                            component[k] = py::float_(values[at++]);
-                        }
-                        record[c] = std::move(component);
-                    }
-                    records[r] = std::move(record);
-                }
-                return records;
+                return convert::double_cube_to_nested_tuple(values, static_cast<std::size_t>(count),
+                                                            self.component_count(),
+                                                            self.coefficient_count());
             },
             py::arg("first"), py::arg("count") = 1)
         .def(
@@ -77,7 +53,7 @@ void register_chebyshev_evaluators(py::module_& m) {
                     py::gil_scoped_release release;
                     self.position(jd, jd2, position);
                 }
-                return three_floats(position);
+                return convert::doubles_to_list(position, 3);
             },
             py::arg("jd"), py::arg("jd2") = 0.0)
         .def(
@@ -89,7 +65,7 @@ void register_chebyshev_evaluators(py::module_& m) {
                     py::gil_scoped_release release;
                     self.position_and_velocity(jd, jd2, position, velocity);
                 }
-                return py::make_tuple(three_floats(position), three_floats(velocity));
+                return convert::position_velocity_to_tuple(position, velocity);
             },
             py::arg("jd"), py::arg("jd2") = 0.0);
 }

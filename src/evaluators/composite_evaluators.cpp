@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "math/constants.hpp"
+#include "math/coordinates.hpp"
 #include "time/sidereal_time.hpp"
 
 namespace tavri::native {
@@ -73,8 +74,11 @@ void TtToTdbEvaluator::evaluate_state(double jd_tt, double* out) const {
 RelativeEvaluator::RelativeEvaluator(std::shared_ptr<IEvaluator> target,
                                      std::shared_ptr<IEvaluator> origin)
     : target_(std::move(target)), origin_(std::move(origin)) {
-    if (!target_ || !origin_) {
-        throw std::invalid_argument("RelativeEvaluator requires target and origin evaluators");
+    if (!target_) {
+        throw std::invalid_argument("RelativeEvaluator requires a target evaluator");
+    }
+    if (!origin_) {
+        throw std::invalid_argument("RelativeEvaluator requires an origin evaluator");
     }
 }
 
@@ -89,8 +93,11 @@ void RelativeEvaluator::evaluate_state(double jd, double* out) const {
 
 SumEvaluator::SumEvaluator(std::shared_ptr<IEvaluator> a, std::shared_ptr<IEvaluator> b)
     : a_(std::move(a)), b_(std::move(b)) {
-    if (!a_ || !b_) {
-        throw std::invalid_argument("SumEvaluator requires two evaluators");
+    if (!a_) {
+        throw std::invalid_argument("SumEvaluator requires a first evaluator");
+    }
+    if (!b_) {
+        throw std::invalid_argument("SumEvaluator requires a second evaluator");
     }
 }
 
@@ -131,17 +138,10 @@ TopocentricEvaluator::TopocentricEvaluator(std::shared_ptr<IEvaluator> geocentri
 
 void TopocentricEvaluator::evaluate_state(double jd, double* out) const {
     evaluate_source(*geocentric_, jd, out);
-    const double phi = latitude_deg_ * kDegToRad;
-    const double lambda = longitude_deg_ * kDegToRad;
-    const double h_km = elevation_m_ / 1000.0;
-    const double sin_phi = std::sin(phi);
-    const double cos_phi = std::cos(phi);
-    const double n = kWgs84SemiMajorAxisKm /
-                     std::sqrt(1.0 - kWgs84FirstEccentricitySquared * sin_phi * sin_phi);
-    // Earth-fixed site.
-    const double x_fixed = (n + h_km) * cos_phi * std::cos(lambda);
-    const double y_fixed = (n + h_km) * cos_phi * std::sin(lambda);
-    const double z_fixed = (n * (1.0 - kWgs84FirstEccentricitySquared) + h_km) * sin_phi;
+    const Vec3 site = geodetic_to_cartesian_wgs84(longitude_deg_, latitude_deg_, elevation_m_);
+    const double x_fixed = site.x;
+    const double y_fixed = site.y;
+    const double z_fixed = site.z;
     const double theta = greenwich_mean_sidereal_time(jd) * kDegToRad;
     const double cos_theta = std::cos(theta);
     const double sin_theta = std::sin(theta);
@@ -176,23 +176,20 @@ FixedStarEvaluator::FixedStarEvaluator(double ra_deg, double dec_deg, double pmr
 
 void FixedStarEvaluator::evaluate_state(double jd, double* out) const {
     const double t = (jd - kJ2000Jd) / kDaysPerJulianYear;
-    const double pm[3] = {
-        pmra_rad_per_year_ * east_.x + pmdec_rad_per_year_ * north_.x,
-        pmra_rad_per_year_ * east_.y + pmdec_rad_per_year_ * north_.y,
-        pmra_rad_per_year_ * east_.z + pmdec_rad_per_year_ * north_.z,
-    };
-    const double dir[3] = {direction_.x, direction_.y, direction_.z};
+    // Proper motion as a vector, radians per Julian year.
+    const Vec3 pm = pmra_rad_per_year_ * east_ + pmdec_rad_per_year_ * north_;
+    Vec3 position;
     if (parallax_mas_ > kSmallestParallaxMas) {
         const double distance_km = ((1000.0 / parallax_mas_) * kAuPerParsec) * kKmPerAu;
         const double radial_km_per_year = radial_velocity_km_s_ * kSecondsPerJulianYear;
-        for (int i = 0; i < 3; ++i) {
-            out[i] = (dir[i] * radial_km_per_year + pm[i] * distance_km) * t + dir[i] * distance_km;
-        }
+        position = (direction_ * radial_km_per_year + pm * distance_km) * t +
+                   direction_ * distance_km;
     } else {
-        for (int i = 0; i < 3; ++i) {
-            out[i] = (pm[i] * t + dir[i]) * kFarStarDistanceKm;
-        }
+        position = (pm * t + direction_) * kFarStarDistanceKm;
     }
+    out[0] = position.x;
+    out[1] = position.y;
+    out[2] = position.z;
     out[3] = 0.0;
     out[4] = 0.0;
     out[5] = 0.0;

@@ -39,8 +39,9 @@ private:
 // target state - origin state.
 class RelativeEvaluator : public IEvaluator {
 public:
-    // Throws std::invalid_argument "RelativeEvaluator requires target and
-    // origin evaluators" when either is null.
+    // Throws std::invalid_argument "RelativeEvaluator requires a target
+    // evaluator" or "RelativeEvaluator requires an origin evaluator" for the
+    // first null one.
     RelativeEvaluator(std::shared_ptr<IEvaluator> target, std::shared_ptr<IEvaluator> origin);
     void evaluate_state(double jd, double* out) const override;
 
@@ -52,8 +53,8 @@ private:
 // a state + b state: two segments chained end to start.
 class SumEvaluator : public IEvaluator {
 public:
-    // Throws std::invalid_argument "SumEvaluator requires two evaluators" when
-    // either is null.
+    // Throws std::invalid_argument "SumEvaluator requires a first evaluator"
+    // or "SumEvaluator requires a second evaluator" for the first null one.
     SumEvaluator(std::shared_ptr<IEvaluator> a, std::shared_ptr<IEvaluator> b);
     void evaluate_state(double jd, double* out) const override;
 
@@ -96,6 +97,13 @@ private:
 
 // A star at J2000 catalogue place with proper motion, parallax and radial
 // velocity, moving linearly in time; its velocity is always zero.
+//
+// Model: rectilinear space motion from the catalogue epoch J2000, the
+// first-order part of ERFA's eraStarpv/eraPmsafe (no light-time or
+// foreshortening terms): with D = 1 / parallax (1 AU / 1 arcsecond), the
+// position after t Julian years is D u + t (rv u + D (pmra e + pmdec n)), u, e
+// and n the unit vectors towards the star, east and north at J2000. The epoch
+// is the state's Julian date, counted in Julian years of 365.25 days.
 class FixedStarEvaluator : public IEvaluator {
 public:
     // ra_deg, dec_deg: degrees; pmra_mas, pmdec_mas: milliarcseconds per

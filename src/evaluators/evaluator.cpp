@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace tavri::native {
 
@@ -33,6 +34,14 @@ void IEvaluator::evaluate(double jd, double* out) const {
 void IEvaluator::evaluate_batch(const double* epochs, std::uint64_t count, double* out) const {
     for (std::uint64_t i = 0; i < count; ++i) {
         evaluate(epochs[i], out + kEvaluatorStateSize * i);
+    }
+}
+
+void require_evaluator(const std::shared_ptr<IEvaluator>& evaluator, const char* function,
+                       const char* argument) {
+    if (!evaluator) {
+        throw std::invalid_argument(std::string(function) + ": " + argument +
+                                    " evaluator must not be None");
     }
 }
 

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 namespace tavri::native {
@@ -57,5 +58,11 @@ private:
     mutable EvaluatorState cached_state_{};
     mutable std::mutex cache_mutex_;  // guards cached_epoch_ and cached_state_ only
 };
+
+// Refuses an empty evaluator handle (None passed from Python) before any
+// work: std::invalid_argument "<function>: <argument> evaluator must not be
+// None", for example "find_conjunctions: target1 evaluator must not be None".
+void require_evaluator(const std::shared_ptr<IEvaluator>& evaluator, const char* function,
+                       const char* argument);
 
 }  // namespace tavri::native

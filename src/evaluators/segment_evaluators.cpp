@@ -46,28 +46,6 @@ void check_chebyshev_payload(const char* class_name, double init, double intlen,
     }
 }
 
-// The checks of an SPK type 13 state table, in their fixed order.
-void check_type13_table(const char* class_name, const std::vector<double>& epochs,
-                        const std::vector<double>& states, std::uint64_t window_size) {
-    if (epochs.empty() || window_size < 1 || window_size > epochs.size()) {
-        fail(class_name, ": window must be in [1, epoch_count]");
-    }
-    if (states.size() / kEvaluatorStateSize != epochs.size() ||
-        states.size() % kEvaluatorStateSize != 0) {
-        fail(class_name, ": states must contain six rows per epoch");
-    }
-    for (std::size_t i = 0; i < epochs.size(); ++i) {
-        if (!std::isfinite(epochs[i]) || (i > 0 && !(epochs[i] > epochs[i - 1]))) {
-            fail(class_name, ": epochs must be finite and strictly increasing");
-        }
-    }
-    for (const double s : states) {
-        if (!std::isfinite(s)) {
-            fail(class_name, ": states must be finite");
-        }
-    }
-}
-
 [[noreturn]] void fail_record_index() {
     throw std::invalid_argument("SPK evaluator record index is outside descriptor payload");
 }

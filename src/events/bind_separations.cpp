@@ -16,61 +16,36 @@ namespace {
 
 using EvaluatorHandle = std::shared_ptr<IEvaluator>;
 
+// The overloads that take shared handles, which refuse an empty one.
+constexpr auto kLongitudeDifference = static_cast<double (*)(
+    const EvaluatorHandle&, const EvaluatorHandle&, const EvaluatorHandle&, double)>(
+    &longitude_difference);
+constexpr auto kSeparationOfHandles = static_cast<double (*)(
+    const EvaluatorHandle&, const EvaluatorHandle&, const EvaluatorHandle&, double)>(
+    &angular_separation_from_observer);
+constexpr auto kSeparationOfReferences =
+    static_cast<double (*)(IEvaluator&, IEvaluator&, IEvaluator&, double)>(
+        &angular_separation_from_observer);
+
 }  // namespace
 
 void register_longitude_functions(py::module_& m) {
-    m.def("longitude_difference",
-          [](const EvaluatorHandle& target1, const EvaluatorHandle& target2,
-             const EvaluatorHandle& observer, double jd) {
-              return longitude_difference(target1, target2, observer, jd);
-          });
-    m.def("longitude_difference_batch",
-          [](const EvaluatorHandle& target1, const EvaluatorHandle& target2,
-             const EvaluatorHandle& observer, const std::vector<double>& jds) {
-              std::vector<double> out;
-              {
-                  py::gil_scoped_release release;
-                  out = longitude_difference_batch(target1, target2, observer, jds);
-              }
-              return out;
-          });
-    m.def("ecliptic_longitude_batch",
-          [](const EvaluatorHandle& target, const EvaluatorHandle& observer,
-             const std::vector<double>& jds) {
-              std::vector<double> out;
-              {
-                  py::gil_scoped_release release;
-                  out = ecliptic_longitude_batch(target, observer, jds);
-              }
-              return out;
-          });
+    m.def("longitude_difference", kLongitudeDifference);
+    m.def("longitude_difference_batch", &longitude_difference_batch,
+          py::call_guard<py::gil_scoped_release>());
+    m.def("ecliptic_longitude_batch", &ecliptic_longitude_batch,
+          py::call_guard<py::gil_scoped_release>());
 }
 
 void register_declination_and_separation(py::module_& m) {
-    m.def("declination_batch",
-          [](const EvaluatorHandle& target, const EvaluatorHandle& observer,
-             const std::vector<double>& jds) {
-              std::vector<double> out;
-              {
-                  py::gil_scoped_release release;
-                  out = declination_batch(target, observer, jds);
-              }
-              return out;
-          });
-    m.def("angular_separation",
-          [](const EvaluatorHandle& target1, const EvaluatorHandle& target2,
-             const EvaluatorHandle& observer, double jd) {
-              return angular_separation_from_observer(target1, target2, observer, jd);
-          });
+    m.def("declination_batch", &declination_batch, py::call_guard<py::gil_scoped_release>());
+    m.def("angular_separation", kSeparationOfHandles);
 }
 
 // The same signature as the first registration, taking plain references: for
 // valid arguments Python always reaches the first one.
 void register_evaluator_separation(py::module_& m) {
-    m.def("angular_separation",
-          [](IEvaluator& target1, IEvaluator& target2, IEvaluator& observer, double jd) {
-              return angular_separation_from_observer(target1, target2, observer, jd);
-          });
+    m.def("angular_separation", kSeparationOfReferences);
 }
 
 }  // namespace tavri::native

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "events/separations.hpp"
 #include "math/angles.hpp"
 #include "math/constants.hpp"
+#include "math/number_text.hpp"
 #include "numerics/solvers.hpp"
 #include "time/nutation.hpp"
 #include "time/precession.hpp"
@@ -16,8 +18,13 @@ namespace {
 
 constexpr double kSearchTolerance = 1e-12;
 
-void require_finite_angle(double value, const char* message) {
-    if (!std::isfinite(value)) throw std::invalid_argument(message);
+// "<function>: <argument> must be finite (<argument> = <value>)".
+void require_finite_angle(double value, const char* function, const char* argument) {
+    if (!std::isfinite(value)) {
+        throw std::invalid_argument(std::string(function) + ": " + argument +
+                                    " must be finite (" + argument + " = " +
+                                    shortest_text(value) + ")");
+    }
 }
 
 }  // namespace
@@ -39,20 +46,17 @@ double station_objective(IEvaluator& target, IEvaluator& observer, double t) {
 }
 
 double ingress_objective(IEvaluator& target, IEvaluator& observer, double t) {
-    const double l = frame_longitude(difference_position(target, observer, t));
-    double r = std::fmod(l, 30.0);
-    if (r > 15.0) r = r - 30.0;
-    if (r <= -15.0) r = r + 30.0;
-    return r;
+    const double longitude = frame_longitude(difference_position(target, observer, t));
+    return offset_from_nearest_30_degrees(longitude);
 }
 
 std::vector<double> find_conjunctions(const std::shared_ptr<IEvaluator>& target1,
                                       const std::shared_ptr<IEvaluator>& target2,
                                       const std::shared_ptr<IEvaluator>& observer,
                                       double jd_start, double jd_end, double step) {
-    require_evaluator(target1);
-    require_evaluator(target2);
-    require_evaluator(observer);
+    require_evaluator(target1, "find_conjunctions", "target1");
+    require_evaluator(target2, "find_conjunctions", "target2");
+    require_evaluator(observer, "find_conjunctions", "observer");
     IEvaluator& a = *target1;
     IEvaluator& b = *target2;
     IEvaluator& o = *observer;
@@ -66,10 +70,10 @@ std::vector<double> find_aspects(const std::shared_ptr<IEvaluator>& target1,
                                  const std::shared_ptr<IEvaluator>& target2,
                                  const std::shared_ptr<IEvaluator>& observer, double aspect,
                                  double jd_start, double jd_end, double step) {
-    require_evaluator(target1);
-    require_evaluator(target2);
-    require_evaluator(observer);
-    require_finite_angle(aspect, "find_aspects: aspect must be finite");
+    require_evaluator(target1, "find_aspects", "target1");
+    require_evaluator(target2, "find_aspects", "target2");
+    require_evaluator(observer, "find_aspects", "observer");
+    require_finite_angle(aspect, "find_aspects", "aspect");
     IEvaluator& a = *target1;
     IEvaluator& b = *target2;
     IEvaluator& o = *observer;
@@ -83,10 +87,10 @@ std::vector<double> find_aspects_to_longitude(const std::shared_ptr<IEvaluator>&
                                               const std::shared_ptr<IEvaluator>& observer,
                                               double longitude, double aspect, double jd_start,
                                               double jd_end, double step) {
-    require_evaluator(target);
-    require_evaluator(observer);
-    require_finite_angle(longitude, "find_aspects_to_longitude: longitude must be finite");
-    require_finite_angle(aspect, "find_aspects_to_longitude: aspect must be finite");
+    require_evaluator(target, "find_aspects_to_longitude", "target");
+    require_evaluator(observer, "find_aspects_to_longitude", "observer");
+    require_finite_angle(longitude, "find_aspects_to_longitude", "longitude");
+    require_finite_angle(aspect, "find_aspects_to_longitude", "aspect");
     IEvaluator& a = *target;
     IEvaluator& o = *observer;
     const ScalarFunction objective = [&a, &o, &longitude, &aspect](double t) {
@@ -100,8 +104,8 @@ std::vector<double> find_aspects_to_longitude(const std::shared_ptr<IEvaluator>&
 std::vector<double> find_stations(const std::shared_ptr<IEvaluator>& target,
                                   const std::shared_ptr<IEvaluator>& observer, double jd_start,
                                   double jd_end, double step) {
-    require_evaluator(target);
-    require_evaluator(observer);
+    require_evaluator(target, "find_stations", "target");
+    require_evaluator(observer, "find_stations", "observer");
     IEvaluator& a = *target;
     IEvaluator& o = *observer;
     const ScalarFunction objective = [&a, &o](double t) { return station_objective(a, o, t); };
@@ -111,8 +115,8 @@ std::vector<double> find_stations(const std::shared_ptr<IEvaluator>& target,
 std::vector<double> find_ingresses(const std::shared_ptr<IEvaluator>& target,
                                    const std::shared_ptr<IEvaluator>& observer, double jd_start,
                                    double jd_end, double step) {
-    require_evaluator(target);
-    require_evaluator(observer);
+    require_evaluator(target, "find_ingresses", "target");
+    require_evaluator(observer, "find_ingresses", "observer");
     IEvaluator& a = *target;
     IEvaluator& o = *observer;
     const ScalarFunction objective = [&a, &o](double t) { return ingress_objective(a, o, t); };

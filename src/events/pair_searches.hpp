@@ -5,6 +5,15 @@
 // tolerance 1e-12, unfiltered and in ascending order.
 //
 // Epochs are Julian dates in the evaluators' time scale; angles in degrees.
+//
+// Each search first refuses an empty evaluator handle with
+// std::invalid_argument "<search>: <argument> evaluator must not be None"
+// (require_evaluator, arguments in order), then a non-finite angle with
+// std::invalid_argument "<search>: <argument> must be finite (<argument> =
+// <value>)", for example "find_aspects: aspect must be finite (aspect = inf)".
+// The failures of find_roots and of the evaluators pass through unchanged.
+// The searches share nothing but their evaluators, whose caches guard
+// themselves.
 // The reduced objectives jump by 360 or 30 degrees, so the lists also hold the
 // epochs of those jumps: conjunctions with oppositions, aspects with the point
 // 180 degrees away, ingresses with mid-sign passages. Callers filter them.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "math/angles.hpp"
 #include "math/constants.hpp"
 #include "math/coordinates.hpp"
 #include "time/nutation_cache.hpp"
@@ -17,10 +18,6 @@ void require_finite_epoch(double jd) {
 }
 
 }  // namespace
-
-void require_evaluator(const std::shared_ptr<IEvaluator>& evaluator) {
-    if (!evaluator) throw std::invalid_argument("evaluator argument must not be None");
-}
 
 Vec3 difference_position(IEvaluator& target, IEvaluator& observer, double jd) {
     double t[6];
@@ -47,9 +44,9 @@ double angular_separation_from_observer(IEvaluator& target1, IEvaluator& target2
 double angular_separation_from_observer(const std::shared_ptr<IEvaluator>& target1,
                                         const std::shared_ptr<IEvaluator>& target2,
                                         const std::shared_ptr<IEvaluator>& observer, double jd) {
-    require_evaluator(target1);
-    require_evaluator(target2);
-    require_evaluator(observer);
+    require_evaluator(target1, "angular_separation", "target1");
+    require_evaluator(target2, "angular_separation", "target2");
+    require_evaluator(observer, "angular_separation", "observer");
     return angular_separation_from_observer(*target1, *target2, *observer, jd);
 }
 
@@ -64,18 +61,15 @@ double longitude_difference(IEvaluator& target1, IEvaluator& target2, IEvaluator
     const double l1 = frame_longitude(Vec3{a[0] - o[0], a[1] - o[1], a[2] - o[2]});
     const double l2 = frame_longitude(Vec3{b[0] - o[0], b[1] - o[1], b[2] - o[2]});
     // Both longitudes lie in [0, 360): at most one turn is removed.
-    double d = l1 - l2;
-    while (d > 180.0) d -= 360.0;
-    while (d <= -180.0) d += 360.0;
-    return d;
+    return wrap_degrees_180(l1 - l2);
 }
 
 double longitude_difference(const std::shared_ptr<IEvaluator>& target1,
                             const std::shared_ptr<IEvaluator>& target2,
                             const std::shared_ptr<IEvaluator>& observer, double jd) {
-    require_evaluator(target1);
-    require_evaluator(target2);
-    require_evaluator(observer);
+    require_evaluator(target1, "longitude_difference", "target1");
+    require_evaluator(target2, "longitude_difference", "target2");
+    require_evaluator(observer, "longitude_difference", "observer");
     return longitude_difference(*target1, *target2, *observer, jd);
 }
 
@@ -83,9 +77,9 @@ std::vector<double> longitude_difference_batch(const std::shared_ptr<IEvaluator>
                                                const std::shared_ptr<IEvaluator>& target2,
                                                const std::shared_ptr<IEvaluator>& observer,
                                                const std::vector<double>& jds) {
-    require_evaluator(target1);
-    require_evaluator(target2);
-    require_evaluator(observer);
+    require_evaluator(target1, "longitude_difference_batch", "target1");
+    require_evaluator(target2, "longitude_difference_batch", "target2");
+    require_evaluator(observer, "longitude_difference_batch", "observer");
     std::vector<double> out(jds.size(), 0.0);
     for (std::size_t i = 0; i < jds.size(); ++i) {
         require_finite_epoch(jds[i]);
@@ -97,19 +91,17 @@ std::vector<double> longitude_difference_batch(const std::shared_ptr<IEvaluator>
 std::vector<double> ecliptic_longitude_batch(const std::shared_ptr<IEvaluator>& target,
                                              const std::shared_ptr<IEvaluator>& observer,
                                              const std::vector<double>& jds) {
-    require_evaluator(target);
-    require_evaluator(observer);
+    require_evaluator(target, "ecliptic_longitude_batch", "target");
+    require_evaluator(observer, "ecliptic_longitude_batch", "observer");
     std::vector<double> out(jds.size(), 0.0);
     NutationEpochCache nutation;
     for (std::size_t i = 0; i < jds.size(); ++i) {
         const double jd = jds[i];
         require_finite_epoch(jd);
         const Vec3 d = difference_position(*target, *observer, jd);
-        const double l = true_ecliptic_longitude_of_date(d, jd, nutation.get(jd));
-        double lon = l < 0.0 ? l + 360.0 : l;
-        // -1e-20 + 360 rounds to 360, which is not in [0, 360).
-        if (lon >= 360.0) lon = 0.0;
-        out[i] = lon;
+        // The longitude of date lies in [-180, 180]: one turn lifts it.
+        out[i] = add_turn_if_negative_degrees(
+            true_ecliptic_longitude_of_date(d, jd, nutation.get(jd)));
     }
     return out;
 }
@@ -117,8 +109,8 @@ std::vector<double> ecliptic_longitude_batch(const std::shared_ptr<IEvaluator>& 
 std::vector<double> declination_batch(const std::shared_ptr<IEvaluator>& target,
                                       const std::shared_ptr<IEvaluator>& observer,
                                       const std::vector<double>& jds) {
-    require_evaluator(target);
-    require_evaluator(observer);
+    require_evaluator(target, "declination_batch", "target");
+    require_evaluator(observer, "declination_batch", "observer");
     std::vector<double> out(jds.size(), 0.0);
     for (std::size_t i = 0; i < jds.size(); ++i) {
         require_finite_epoch(jds[i]);

@@ -17,10 +17,6 @@
 
 namespace tavri::native {
 
-// Refuses an empty evaluator handle (None from Python) with
-// std::invalid_argument, before any work.
-void require_evaluator(const std::shared_ptr<IEvaluator>& evaluator);
-
 // Position of target minus position of observer at jd; target first.
 Vec3 difference_position(IEvaluator& target, IEvaluator& observer, double jd);
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "math/constants.hpp"
+
 namespace tavri::native {
 
 namespace {
@@ -19,11 +21,44 @@ double normalize_degrees(double x) {
     return y;
 }
 
+double floor_reduce_degrees(double x) {
+    const double r = x - 360.0 * std::floor(x / 360.0);
+    return r >= 360.0 ? 0.0 : r;
+}
+
+double add_turn_if_negative_degrees(double x) {
+    const double y = x < 0.0 ? x + 360.0 : x;
+    return y >= 360.0 ? 0.0 : y;
+}
+
 double wrap_degrees_180(double x) {
     if (std::fabs(x) > kDirectReductionLimitDeg) x = std::fmod(x, 360.0);
     while (x > 180.0) x -= 360.0;
     while (x <= -180.0) x += 360.0;
     return x;
+}
+
+double wrap_degrees_short_way(double x) {
+    double r = std::fmod(x + 540.0, 360.0);
+    if (r < 0.0) r += 360.0;
+    return r - 180.0;
+}
+
+double offset_from_nearest_30_degrees(double x) {
+    double r = std::fmod(x, 30.0);
+    if (r > 15.0) r = r - 30.0;
+    if (r <= -15.0) r = r + 30.0;
+    return r;
+}
+
+double floor_reduce_radians(double x) { return x - kTwoPi * std::floor(x / kTwoPi); }
+
+double fmod_reduce_radians(double x) {
+    double r = std::fmod(x, kTwoPi);
+    if (r < 0.0) {
+        r += kTwoPi;
+    }
+    return r;
 }
 
 }  // namespace tavri::native

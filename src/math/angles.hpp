@@ -1,7 +1,10 @@
 // Reductions of angles to a principal range, one per contract. Each says its
 // range, what happens at the ends of the range, and what non-finite input
 // gives. Callers pick the one whose contract they need; a new rule gets a new
-// name here, never a private copy.
+// name here, never a private copy. The formulas are part of the results: two
+// reductions that agree on paper differ in the last bit or at the ends.
+//
+// Pure functions, reentrant.
 #pragma once
 
 namespace tavri::native {
@@ -11,11 +14,43 @@ namespace tavri::native {
 // NaN and infinite x give NaN.
 double normalize_degrees(double x);
 
+// Degrees by x - 360 floor(x / 360), with 0 where rounding gives 360 or more;
+// a result that rounding leaves just below 0 (x a hair below a positive
+// multiple of 360) is kept as it is. NaN and infinite x give NaN.
+double floor_reduce_degrees(double x);
+
+// Degrees in [-360, 360) to [0, 360) by one turn: x + 360 when x < 0, else x
+// unchanged (so -0.0 stays -0.0), and 0 where the sum rounds to 360. Only for
+// inputs within one turn of the range, such as an atan2 in degrees. NaN gives
+// NaN.
+double add_turn_if_negative_degrees(double x);
+
 // Degrees to (-180, 180] by whole turns: 360 is subtracted while x > 180 and
 // added while x <= -180, so 180 stays 180 and -180 becomes 180. Beyond 7200
 // degrees x is first reduced with an exact fmod(x, 360), so the loops stay
 // short; ordinary angles never reach it and keep the plain loops' results.
 // NaN and infinite x give NaN.
 double wrap_degrees_180(double x);
+
+// Degrees to [-180, 180) the short way round: fmod(x + 540, 360), plus 360
+// when negative, minus 180. 180 gives -180 and -180 stays -180; a tiny
+// negative remainder whose sum with 360 rounds to 360 gives 180. NaN and
+// infinite x give NaN.
+double wrap_degrees_short_way(double x);
+
+// Offset of x (degrees) from the nearest multiple of 30, in (-15, 15]:
+// r = fmod(x, 30), then r - 30 when r > 15, then r + 30 when r <= -15. A
+// multiple of 30 plus 15 gives 15. NaN and infinite x give NaN.
+double offset_from_nearest_30_degrees(double x);
+
+// Radians by x - 2 pi floor(x / 2 pi), uncorrected: [0, 2 pi) up to rounding,
+// which may give 2 pi or a value just below 0 at the ends. NaN and infinite x
+// give NaN.
+double floor_reduce_radians(double x);
+
+// Radians to [0, 2 pi] by fmod(x, 2 pi) (exact), plus 2 pi when negative; a
+// tiny negative remainder plus 2 pi may round to 2 pi. NaN and infinite x give
+// NaN.
+double fmod_reduce_radians(double x);
 
 }  // namespace tavri::native

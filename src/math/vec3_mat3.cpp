@@ -100,8 +100,6 @@ namespace {
 
 Vec3 row_of(const Mat3& m, int i) { return Vec3{m.data[i][0], m.data[i][1], m.data[i][2]}; }
 
-Vec3 minus(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-
 // Projection of w on u, divided by u.u (1 up to rounding for a unit u); the
 // zero vector when u.u is exactly 0.
 Vec3 project_on(const Vec3& u, const Vec3& w) {
@@ -109,8 +107,7 @@ Vec3 project_on(const Vec3& u, const Vec3& w) {
     if (p == 0.0) {
         return Vec3{0.0, 0.0, 0.0};
     }
-    const double f = dot(u, w) / p;
-    return Vec3{u.x * f, u.y * f, u.z * f};
+    return u * (dot(u, w) / p);
 }
 
 }  // namespace
@@ -120,8 +117,8 @@ Mat3 Mat3::orthonormalize() const {
     const Vec3 r1 = row_of(*this, 1);
     const Vec3 r2 = row_of(*this, 2);
     const Vec3 u0 = r0.unit();
-    const Vec3 u1 = minus(r1, project_on(u0, r1)).unit();
-    const Vec3 u2 = minus(minus(r2, project_on(u0, r2)), project_on(u1, r2)).unit();
+    const Vec3 u1 = (r1 - project_on(u0, r1)).unit();
+    const Vec3 u2 = (r2 - project_on(u0, r2) - project_on(u1, r2)).unit();
     Mat3 out;
     out.data[0] = {u0.x, u0.y, u0.z};
     out.data[1] = {u1.x, u1.y, u1.z};

@@ -23,6 +23,20 @@ struct Vec3 {
 // Dot product a.x*b.x + a.y*b.y + a.z*b.z, summed left to right.
 double dot(const Vec3& a, const Vec3& b);
 
+// Component-wise arithmetic; each component is one rounded operation, so
+// k * a and a * k are the same bits.
+inline Vec3 operator+(const Vec3& a, const Vec3& b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3 operator-(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3 operator-(const Vec3& a) { return Vec3{-a.x, -a.y, -a.z}; }
+inline Vec3 operator*(const Vec3& a, double k) { return Vec3{a.x * k, a.y * k, a.z * k}; }
+inline Vec3 operator*(double k, const Vec3& a) { return Vec3{k * a.x, k * a.y, k * a.z}; }
+inline Vec3 operator/(const Vec3& a, double k) { return Vec3{a.x / k, a.y / k, a.z / k}; }
+
+// Cross product (a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x).
+inline Vec3 cross(const Vec3& a, const Vec3& b) {
+    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
 // 3 x 3 matrix, row-major: data[i][j] is row i, column j. Zero by default.
 struct Mat3 {
     std::array<std::array<double, 3>, 3> data{};

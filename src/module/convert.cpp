@@ -2,6 +2,10 @@
 
 #include <stdexcept>
 
+#include "apparent/planetary_evaluator.hpp"
+#include "ephemeris/daf_reader.hpp"
+#include "ephemeris/pck_kernel_handle.hpp"
+
 namespace tavri::native::convert {
 
 namespace {
@@ -177,6 +181,14 @@ py::tuple double_vector_to_tuple(const std::vector<double>& values) {
     return out;
 }
 
+py::list doubles_to_list(const double* values, std::size_t count) {
+    py::list out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = py::float_(values[i]);
+    }
+    return out;
+}
+
 py::list double_matrix_to_nested_list(const std::vector<double>& values, std::size_t rows,
                                       std::size_t cols) {
     py::list out;
@@ -188,6 +200,117 @@ py::list double_matrix_to_nested_list(const std::vector<double>& values, std::si
         out.append(row);
     }
     return out;
+}
+
+py::list double_matrix_to_list_of_tuples(const std::vector<double>& values, std::size_t rows,
+                                         std::size_t cols) {
+    py::list out;
+    for (std::size_t r = 0; r < rows; ++r) {
+        py::tuple row(cols);
+        for (std::size_t c = 0; c < cols; ++c) {
+            row[c] = py::float_(values[r * cols + c]);
+        }
+        out.append(std::move(row));
+    }
+    return out;
+}
+
+py::tuple double_cube_to_nested_tuple(const std::vector<double>& values, std::size_t outer,
+                                      std::size_t mid, std::size_t inner) {
+    py::tuple out(outer);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < outer; ++i) {
+        py::tuple plane(mid);
+        for (std::size_t j = 0; j < mid; ++j) {
+            py::tuple row(inner);
+            for (std::size_t k = 0; k < inner; ++k) {
+                row[k] = py::float_(values[at++]);
+            }
+            plane[j] = std::move(row);
+        }
+        out[i] = std::move(plane);
+    }
+    return out;
+}
+
+py::tuple position_velocity_to_tuple(const double* position, const double* velocity) {
+    return py::make_tuple(doubles_to_list(position, 3), doubles_to_list(velocity, 3));
+}
+
+py::list position_velocity_rows_to_list(const std::vector<double>& positions,
+                                        const std::vector<double>& velocities,
+                                        std::size_t rows) {
+    py::list out;
+    for (std::size_t r = 0; r < rows; ++r) {
+        out.append(position_velocity_to_tuple(positions.data() + 3 * r, velocities.data() + 3 * r));
+    }
+    return out;
+}
+
+py::dict daf_catalog_to_dict(const DafFileInfo& catalog) {
+    py::dict out;
+    out["locidw"] = py::str(catalog.locidw);
+    out["locfmt"] = py::str(catalog.locfmt);
+    out["nd"] = py::int_(catalog.nd);
+    out["ni"] = py::int_(catalog.ni);
+    out["fward"] = py::int_(catalog.fward);
+    out["bward"] = py::int_(catalog.bward);
+    out["free"] = py::int_(catalog.free);
+    out["little_endian"] = py::bool_(catalog.little_endian);
+    py::list summaries;
+    for (const DafSummary& summary : catalog.summaries) {
+        py::tuple descriptor(summary.dc.size() + summary.ic.size());
+        std::size_t index = 0;
+        for (const double value : summary.dc) {
+            descriptor[index++] = py::float_(value);
+        }
+        for (const std::int32_t value : summary.ic) {
+            descriptor[index++] = py::int_(value);
+        }
+        py::dict entry;
+        entry["name"] = py::bytes(summary.name);
+        entry["descriptor"] = std::move(descriptor);
+        summaries.append(std::move(entry));
+    }
+    out["summaries"] = std::move(summaries);
+    return out;
+}
+
+py::dict pck_catalog_to_dict(const NativePckKernelHandle& h) {
+    py::dict out;
+    out["locidw"] = py::str(h.info.locidw);
+    out["locfmt"] = py::str(h.info.locfmt);
+    out["nd"] = py::int_(h.info.nd);
+    out["ni"] = py::int_(h.info.ni);
+    out["little_endian"] = py::bool_(h.info.little_endian);
+    py::list summaries;
+    for (const PckSegmentRecord& record : h.segments) {
+        py::dict entry;
+        entry["name"] = py::bytes(record.name);
+        entry["descriptor"] = py::make_tuple(record.start_et, record.stop_et, record.frame_class_id,
+                                             record.reference_frame, record.data_type,
+                                             record.start_i, record.end_i);
+        summaries.append(std::move(entry));
+    }
+    out["summaries"] = std::move(summaries);
+    return out;
+}
+
+py::list planetary_rows_to_list(const std::vector<PlanetaryApparentRow>& rows) {
+    py::list out;
+    for (const PlanetaryApparentRow& row : rows) {
+        out.append(py::make_tuple(row.name, row.lon, row.lat, row.dist, row.speed, row.retrograde));
+    }
+    return out;
+}
+
+py::tuple vec3_to_tuple(const Vec3& v) { return py::make_tuple(v.x, v.y, v.z); }
+
+py::tuple mat3_to_nested_tuple(const Mat3& m) {
+    const auto& d = m.data;
+    return py::make_tuple(py::make_tuple(d[0][0], d[0][1], d[0][2]),
+                          py::make_tuple(d[1][0], d[1][1], d[1][2]),
+                          py::make_tuple(d[2][0], d[2][1], d[2][2]));
 }
 
 }  // namespace tavri::native::convert

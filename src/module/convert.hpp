@@ -15,6 +15,14 @@
 #include "math/arrays.hpp"
 #include "math/vec3_mat3.hpp"
 
+namespace tavri::native {
+
+struct DafFileInfo;
+class NativePckKernelHandle;
+struct PlanetaryApparentRow;
+
+}  // namespace tavri::native
+
 namespace tavri::native::convert {
 
 namespace py = pybind11;
@@ -46,8 +54,35 @@ const std::string& file_path_argument(const std::string& path);
 
 py::list double_vector_to_list(const std::vector<double>& values);
 py::tuple double_vector_to_tuple(const std::vector<double>& values);
+// values[0 .. count - 1] as a list of floats.
+py::list doubles_to_list(const double* values, std::size_t count);
 // values[r * cols + c] as a list of row lists.
 py::list double_matrix_to_nested_list(const std::vector<double>& values, std::size_t rows,
                                       std::size_t cols);
+// values[r * cols + c] as a list of row tuples.
+py::list double_matrix_to_list_of_tuples(const std::vector<double>& values, std::size_t rows,
+                                         std::size_t cols);
+// values[(i * mid + j) * inner + k] as a tuple of tuples of tuples.
+py::tuple double_cube_to_nested_tuple(const std::vector<double>& values, std::size_t outer,
+                                      std::size_t mid, std::size_t inner);
+// Row r of positions and of velocities (three values each) as the tuple
+// (position list, velocity list); a list of `rows` such tuples.
+py::tuple position_velocity_to_tuple(const double* position, const double* velocity);
+py::list position_velocity_rows_to_list(const std::vector<double>& positions,
+                                        const std::vector<double>& velocities,
+                                        std::size_t rows);
+// The catalog dict of read_daf_catalog and NativeSpkKernelHandle.catalog():
+// locidw, locfmt, nd, ni, fward, bward, free, little_endian and the summaries,
+// each {"name": bytes, "descriptor": the ND doubles then the NI ints}.
+py::dict daf_catalog_to_dict(const DafFileInfo& catalog);
+// NativePckKernelHandle.catalog(): the same without fward, bward and free,
+// each descriptor (start_et, stop_et, frame class, frame, type, start_i, end_i).
+py::dict pck_catalog_to_dict(const NativePckKernelHandle& handle);
+// One (name, lon, lat, dist, speed, retrograde) tuple per row, in order.
+py::list planetary_rows_to_list(const std::vector<PlanetaryApparentRow>& rows);
+
+// (x, y, z), and the three row tuples of a matrix.
+py::tuple vec3_to_tuple(const Vec3& v);
+py::tuple mat3_to_nested_tuple(const Mat3& m);
 
 }  // namespace tavri::native::convert

@@ -26,7 +26,6 @@ void register_coordinates(py::module_& m);           // radec_to_vec3 ... equato
 void register_ievaluator(py::module_& m);            // IEvaluator
 void register_tt_to_tdb_evaluator(py::module_& m);   // TtToTdbEvaluator
 void register_chebyshev_evaluators(py::module_& m);  // ChebyshevEvaluator, SpkSegmentEvaluator
-void register_planetary_evaluator(py::module_& m);   // NativePlanetaryEvaluator
 void register_type13_evaluator(py::module_& m);      // Type13Evaluator
 void register_composite_evaluators(py::module_& m);  // RelativeEvaluator, SumEvaluator, NegateEvaluator
 void register_site_and_star_evaluators(py::module_& m);  // TopocentricEvaluator, FixedStarEvaluator
@@ -38,6 +37,9 @@ void register_daf_catalog(py::module_& m);           // read_daf_catalog
 void register_open_spk_kernel(py::module_& m);       // open_spk_kernel
 void register_open_pck_kernel(py::module_& m);       // open_pck_kernel
 void register_segment_payloads(py::module_& m);      // read_spk_chebyshev_segment_payload ... type13
+
+// apparent
+void register_planetary_evaluator(py::module_& m);   // NativePlanetaryEvaluator
 
 // time
 void register_calendar(py::module_& m);              // julian_day, calendar_from_jd

@@ -2,7 +2,6 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
 
 #include "module/convert.hpp"
@@ -15,34 +14,9 @@ namespace py = pybind11;
 
 namespace {
 
-// Values of every row of a descending record at s, scalar kernel only.
-std::vector<double> record_values(const double* record, std::size_t rows, std::size_t cols,
-                                  double s) {
-    std::vector<double> values(rows, 0.0);
-    chebyshev_clenshaw_descending(record, cols, rows, s, values.data(), cols);
-    return values;
-}
-
-// Values and derivatives d/ds * derivative_scale of a descending record at s,
-// with the dispatching derivative kernel.
-py::tuple record_values_and_derivatives(const double* record, std::size_t rows,
-                                        std::size_t cols, double s, double derivative_scale) {
-    std::vector<double> values(rows, 0.0);
-    std::vector<double> derivatives(rows, 0.0);
-    chebyshev_clenshaw_descending_with_derivative(record, cols, rows, s, values.data(),
-                                                  derivatives.data(), cols);
-    for (double& d : derivatives) {
-        d *= derivative_scale;
-    }
-    return py::make_tuple(convert::double_vector_to_list(values),
-                          convert::double_vector_to_list(derivatives));
-}
-
-const double* series_record(const DoubleCube& series, std::int32_t record_index) {
-    if (record_index < 0 || static_cast<std::size_t>(record_index) >= series.outer) {
-        throw std::runtime_error("Series evaluator record index is out of range");
-    }
-    return series.values.data() + static_cast<std::size_t>(record_index) * series.mid * series.inner;
+py::tuple values_and_derivatives_to_tuple(const ChebyshevValuesAndDerivatives& result) {
+    return py::make_tuple(convert::double_vector_to_list(result.values),
+                          convert::double_vector_to_list(result.derivatives));
 }
 
 }  // namespace
@@ -57,8 +31,7 @@ void register_chebyshev_records(py::module_& m) {
         [](const py::sequence& coeff_record, double s) {
             const DoubleMatrix record =
                 convert::sequence_to_double_matrix(coeff_record, "Evaluator coefficients");
-            return convert::double_vector_to_list(
-                record_values(record.values.data(), record.rows, record.cols, s));
+            return convert::double_vector_to_list(chebyshev_record_values(record, s));
         },
         py::arg("coeff_record"), py::arg("s"));
 
@@ -67,8 +40,8 @@ void register_chebyshev_records(py::module_& m) {
         [](const py::sequence& coeff_record, double s, double derivative_scale) {
             const DoubleMatrix record =
                 convert::sequence_to_double_matrix(coeff_record, "Evaluator coefficients");
-            return record_values_and_derivatives(record.values.data(), record.rows, record.cols,
-                                                 s, derivative_scale);
+            return values_and_derivatives_to_tuple(
+                chebyshev_record_values_and_derivatives(record, s, derivative_scale));
         },
         py::arg("coeff_record"), py::arg("s"), py::arg("derivative_scale"));
 
@@ -77,9 +50,8 @@ void register_chebyshev_records(py::module_& m) {
         [](const py::sequence& coefficients, std::int32_t record_index, double s) {
             const DoubleCube series =
                 convert::sequence_to_double_cube(coefficients, "Series evaluator coefficients");
-            const double* record = series_record(series, record_index);
             return convert::double_vector_to_list(
-                record_values(record, series.mid, series.inner, s));
+                chebyshev_series_record_values(series, record_index, s));
         },
         py::arg("coefficients"), py::arg("record_index"), py::arg("s"));
 
@@ -89,9 +61,8 @@ void register_chebyshev_records(py::module_& m) {
            double derivative_scale) {
             const DoubleCube series =
                 convert::sequence_to_double_cube(coefficients, "Series evaluator coefficients");
-            const double* record = series_record(series, record_index);
-            return record_values_and_derivatives(record, series.mid, series.inner, s,
-                                                 derivative_scale);
+            return values_and_derivatives_to_tuple(chebyshev_series_record_values_and_derivatives(
+                series, record_index, s, derivative_scale));
         },
         py::arg("coefficients"), py::arg("record_index"), py::arg("s"),
         py::arg("derivative_scale"));

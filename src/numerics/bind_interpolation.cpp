@@ -43,7 +43,7 @@ void register_type13_record(py::module_& m) {
                 convert::sequence_to_double_matrix(states, "Type13 states");
             const std::array<double, 6> out =
                 spk_type13_record(epoch_values, state_table, window_size, jd);
-            return convert::double_vector_to_list(std::vector<double>(out.begin(), out.end()));
+            return convert::doubles_to_list(out.data(), out.size());
         },
         py::arg("epochs"), py::arg("states"), py::arg("window_size"), py::arg("jd"));
 }

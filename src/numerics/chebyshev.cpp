@@ -307,6 +307,62 @@ bool cached_runtime_avx2_available() {
     return available;
 }
 
+namespace {
+
+std::vector<double> descending_record_values(const double* record, std::size_t rows,
+                                             std::size_t cols, double s) {
+    std::vector<double> values(rows, 0.0);
+    chebyshev_clenshaw_descending(record, cols, rows, s, values.data(), cols);
+    return values;
+}
+
+ChebyshevValuesAndDerivatives descending_record_values_and_derivatives(
+    const double* record, std::size_t rows, std::size_t cols, double s, double derivative_scale) {
+    ChebyshevValuesAndDerivatives out;
+    out.values.assign(rows, 0.0);
+    out.derivatives.assign(rows, 0.0);
+    chebyshev_clenshaw_descending_with_derivative(record, cols, rows, s, out.values.data(),
+                                                  out.derivatives.data(), cols);
+    for (double& d : out.derivatives) {
+        d *= derivative_scale;
+    }
+    return out;
+}
+
+const double* series_record(const DoubleCube& series, std::int32_t record_index) {
+    if (record_index < 0 || static_cast<std::size_t>(record_index) >= series.outer) {
+        throw std::runtime_error("Series evaluator record index is out of range");
+    }
+    return series.values.data() +
+           static_cast<std::size_t>(record_index) * series.mid * series.inner;
+}
+
+}  // namespace
+
+std::vector<double> chebyshev_record_values(const DoubleMatrix& record, double s) {
+    return descending_record_values(record.values.data(), record.rows, record.cols, s);
+}
+
+ChebyshevValuesAndDerivatives chebyshev_record_values_and_derivatives(const DoubleMatrix& record,
+                                                                      double s,
+                                                                      double derivative_scale) {
+    return descending_record_values_and_derivatives(record.values.data(), record.rows,
+                                                    record.cols, s, derivative_scale);
+}
+
+std::vector<double> chebyshev_series_record_values(const DoubleCube& series,
+                                                   std::int32_t record_index, double s) {
+    return descending_record_values(series_record(series, record_index), series.mid,
+                                    series.inner, s);
+}
+
+ChebyshevValuesAndDerivatives chebyshev_series_record_values_and_derivatives(
+    const DoubleCube& series, std::int32_t record_index, double s, double derivative_scale) {
+    return descending_record_values_and_derivatives(series_record(series, record_index),
+                                                    series.mid, series.inner, s,
+                                                    derivative_scale);
+}
+
 ChebyshevBulkResult chebyshev_series_bulk_evaluate(const DoubleCube& series,
                                                    const std::vector<std::int32_t>& record_indices,
                                                    const std::vector<double>& s_values,

@@ -84,6 +84,35 @@ bool _runtime_avx2_available();
 // evaluation. The dispatching kernels use this one.
 bool cached_runtime_avx2_available();
 
+// The record functions of Python, on records whose components are stored
+// highest degree first (component i is row i of a DoubleMatrix record, or
+// the mid rows of one record of a DoubleCube series).
+struct ChebyshevValuesAndDerivatives {
+    std::vector<double> values;
+    std::vector<double> derivatives;  // d/ds times the caller's derivative scale
+};
+
+// spk_chebyshev_record's work: every row of `record` at s with
+// chebyshev_clenshaw_descending (never the vector path).
+std::vector<double> chebyshev_record_values(const DoubleMatrix& record, double s);
+
+// spk_chebyshev_record_with_derivative's work: values and d/ds of every row at
+// s with chebyshev_clenshaw_descending_with_derivative (three rows take the
+// AVX2 kernel when the processor has it), each derivative multiplied by
+// derivative_scale.
+ChebyshevValuesAndDerivatives chebyshev_record_values_and_derivatives(const DoubleMatrix& record,
+                                                                      double s,
+                                                                      double derivative_scale);
+
+// spk_chebyshev_series_record's and ..._with_derivative's work: as the two
+// above on record `record_index` of `series`. Both throw std::runtime_error
+// "Series evaluator record index is out of range" unless 0 <= record_index <
+// series.outer.
+std::vector<double> chebyshev_series_record_values(const DoubleCube& series,
+                                                   std::int32_t record_index, double s);
+ChebyshevValuesAndDerivatives chebyshev_series_record_values_and_derivatives(
+    const DoubleCube& series, std::int32_t record_index, double s, double derivative_scale);
+
 // spk_chebyshev_series_bulk_evaluate's work: N requests (record index, s,
 // derivative scale) against one record series (records x components x
 // coefficients, descending). values and, with need_rates, derivatives are

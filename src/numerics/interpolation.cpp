@@ -65,8 +65,8 @@ void hermite_coordinate(const double* states, std::size_t epoch_count, std::size
     velocity = v * kSecondsPerDay;
 }
 
-[[noreturn]] void type13_record_fail(const char* text) {
-    throw std::invalid_argument(std::string("spk_type13_record") + text);
+[[noreturn]] void type13_table_fail(const std::string& prefix, const char* text) {
+    throw std::invalid_argument(prefix + text);
 }
 
 }  // namespace
@@ -146,6 +146,26 @@ void spk_type13_interpolate(const double* epochs, const double* states,
     }
 }
 
+void check_type13_table(const std::string& prefix, const std::vector<double>& epochs,
+                        const std::vector<double>& states, std::uint64_t window_size) {
+    if (epochs.empty() || window_size < 1 || window_size > epochs.size()) {
+        type13_table_fail(prefix, ": window must be in [1, epoch_count]");
+    }
+    if (states.size() / 6 != epochs.size() || states.size() % 6 != 0) {
+        type13_table_fail(prefix, ": states must contain six rows per epoch");
+    }
+    for (std::size_t i = 0; i < epochs.size(); ++i) {
+        if (!std::isfinite(epochs[i]) || (i > 0 && !(epochs[i] > epochs[i - 1]))) {
+            type13_table_fail(prefix, ": epochs must be finite and strictly increasing");
+        }
+    }
+    for (const double s : states) {
+        if (!std::isfinite(s)) {
+            type13_table_fail(prefix, ": states must be finite");
+        }
+    }
+}
+
 std::array<double, 6> spk_type13_record(const std::vector<double>& epochs,
                                         const DoubleMatrix& states, std::uint64_t window_size,
                                         double jd) {
@@ -153,19 +173,7 @@ std::array<double, 6> spk_type13_record(const std::vector<double>& epochs,
     if (states.rows != 6 || states.cols != n) {
         throw std::invalid_argument("Type13 states must have shape (6, epoch_count)");
     }
-    if (window_size == 0 || window_size > n) {
-        type13_record_fail(": window must be in [1, epoch_count]");
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-        if (!std::isfinite(epochs[k]) || (k > 0 && !(epochs[k] > epochs[k - 1]))) {
-            type13_record_fail(": epochs must be finite and strictly increasing");
-        }
-    }
-    for (const double v : states.values) {
-        if (!std::isfinite(v)) {
-            type13_record_fail(": states must be finite");
-        }
-    }
+    check_type13_table("spk_type13_record", epochs, states.values, window_size);
     std::array<double, 6> out{};
     spk_type13_interpolate(epochs.data(), states.values.data(), n, window_size, jd, out.data());
     return out;

@@ -1,10 +1,22 @@
 // Polynomial evaluation and interpolation: Horner's rule, the Lagrange form,
 // the Hermite interpolation of SPK data type 13, and a dot product with
 // compensated (Kahan) summation.
+//
+// Type 13 model (NAIF SPK Required Reading, data type 13, Hermite
+// interpolation with unequal time steps): each coordinate is the Hermite
+// polynomial of degree 2W - 1 through the positions and velocities of W
+// consecutive states, built by Newton's divided differences on doubled nodes
+// (Burden and Faires, Numerical Analysis, "Hermite interpolation") and evaluated with its
+// derivative in the Newton form. The window begins W / 2 states (integer
+// division) before the first epoch at or after the requested one, moved
+// inwards at the ends of the table.
+//
+// Pure functions, reentrant.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "math/arrays.hpp"
@@ -38,11 +50,21 @@ void spk_type13_interpolate(const double* epochs, const double* states,
                             std::uint64_t epoch_count, std::uint64_t window_size, double jd,
                             double* out);
 
+// The checks of an SPK type 13 state table (epochs as above, states 6 x
+// epoch count, window_size the states per interpolation), in this order, each
+// std::invalid_argument with `prefix` in front of its text:
+// ": window must be in [1, epoch_count]" unless 1 <= window_size <= the epoch
+// count; ": states must contain six rows per epoch" unless states holds six
+// values per epoch; ": epochs must be finite and strictly increasing";
+// ": states must be finite". The segment evaluators and spk_type13_record
+// share it.
+void check_type13_table(const std::string& prefix, const std::vector<double>& epochs,
+                        const std::vector<double>& states, std::uint64_t window_size);
+
 // spk_type13_record's work: states must be 6 x epochs.size() (else
 // std::invalid_argument "Type13 states must have shape (6, epoch_count)"), then
-// the table checks with "spk_type13_record" in front of ": window must be in
-// [1, epoch_count]", ": epochs must be finite and strictly increasing" and
-// ": states must be finite", then spk_type13_interpolate at jd.
+// check_type13_table with the prefix "spk_type13_record", then
+// spk_type13_interpolate at jd.
 std::array<double, 6> spk_type13_record(const std::vector<double>& epochs,
                                         const DoubleMatrix& states, std::uint64_t window_size,
                                         double jd);

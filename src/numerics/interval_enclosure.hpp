@@ -4,6 +4,19 @@
 // that variable, and its value at the centre of the range. It encloses a
 // Chebyshev series and its derivative when the argument is such a
 // differential. Every violated invariant throws std::invalid_argument.
+//
+// Model: interval arithmetic with outward rounding by one double per bound
+// (Moore, Kearfott and Cloud, Introduction to Interval Analysis, SIAM 2009);
+// the differentials are first-order forward automatic differentiation over
+// intervals, narrowed by the mean-value (centred) form f(c) + f'(X) (X - c)
+// of the same book. The Clenshaw recurrence takes every
+// step in both association orders and keeps the hull of the two, so the
+// enclosure does not depend on how the compiler might order the sums. Each
+// result is widened by one unit in the last place of its magnitude, as slack
+// for the rounding of its own bounds.
+//
+// Pure functions, reentrant; they read the thread's floating-point
+// environment.
 #pragma once
 
 #include <array>

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "math/constants.hpp"
+#include "math/number_text.hpp"
 
 namespace tavri::native {
 
@@ -22,6 +24,14 @@ bool step_advances(double dt, double lowest, double highest) {
         return false;
     }
     return dt > 0.5 * spacing_above(lowest) && dt > 0.5 * spacing_above(highest);
+}
+
+// "<function>: dt must be positive and large enough to advance the scan (dt =
+// <dt>)", the value in its shortest round-trip form.
+[[noreturn]] void fail_step(const char* function, double dt) {
+    throw std::invalid_argument(std::string(function) +
+                                ": dt must be positive and large enough to advance the scan (dt = " +
+                                shortest_text(dt) + ")");
 }
 
 }  // namespace
@@ -225,8 +235,7 @@ std::vector<double> find_roots(ScalarFunction f, double a, double b, double dt, 
     }
     // The samples below b lie in [a, the double just below b].
     if (!step_advances(dt, a, std::nextafter(b, -INFINITY))) {
-        throw std::invalid_argument(
-            "find_roots: dt must be positive and large enough to advance the scan");
+        fail_step("find_roots", dt);
     }
     double fa = f(a);
     while (b > a) {
@@ -251,8 +260,7 @@ std::vector<double> find_extrema(ScalarFunction f, double a, double b, double dt
     }
     // The sample that advances is at most b.
     if (!step_advances(dt, a, b)) {
-        throw std::invalid_argument(
-            "find_extrema: dt must be positive and large enough to advance the scan");
+        fail_step("find_extrema", dt);
     }
     double x0 = a;
     double f0 = f(a);
@@ -282,11 +290,8 @@ double solve_light_time(PositionFunction target_ephemeris, const Vec3& observer_
                         double initial_tau, double tol, int max_iter) {
     double tau = initial_tau;
     for (int count = 0; count < max_iter;) {
-        const Vec3 p = target_ephemeris(t_obs - tau);
-        const double dx = p.x - observer_pos.x;
-        const double dy = p.y - observer_pos.y;
-        const double dz = p.z - observer_pos.z;
-        const double tau_new = std::sqrt(dx * dx + dy * dy + dz * dz) * kLightTimeDaysPerAu;
+        const double tau_new =
+            (target_ephemeris(t_obs - tau) - observer_pos).norm() * kLightTimeDaysPerAu;
         ++count;
         if (std::fabs(tau_new - tau) < tol) {
             return tau_new;

@@ -51,7 +51,9 @@ double newton_safe(ScalarFunction f, ScalarFunction df, double a, double b,
 // and refines every step whose end values have a product <= 0 with
 // brent_root. The roots come back ascending. When b > a, a step that cannot
 // advance the scan (not positive, NaN, or too small to change a sample) throws
-// std::invalid_argument before f is called.
+// std::invalid_argument "find_roots: dt must be positive and large enough to
+// advance the scan (dt = <dt>)" before f is called, <dt> the step in its
+// shortest round-trip form (such as 1e-17, -0.1 or nan).
 std::vector<double> find_roots(ScalarFunction f, double a, double b, double dt,
                                double tol = kSolverDefaultTolerance);
 
@@ -59,7 +61,9 @@ std::vector<double> find_roots(ScalarFunction f, double a, double b, double dt,
 // sample strictly below both neighbours with brent_minimize and every one
 // strictly above both with brent_minimize of -f, over the bracket of its two
 // neighbours. Results in scan order. Empty without a call when b < a + 2 dt;
-// otherwise a step that cannot advance the scan throws std::invalid_argument.
+// otherwise a step that cannot advance the scan throws std::invalid_argument
+// "find_extrema: dt must be positive and large enough to advance the scan (dt
+// = <dt>)", as find_roots does.
 std::vector<double> find_extrema(ScalarFunction f, double a, double b, double dt,
                                  double tol = kSolverDefaultTolerance);
 

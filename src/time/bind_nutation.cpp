@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "math/constants.hpp"
 #include "module/registration.hpp"
 #include "time/nutation.hpp"
 #include "time/nutation_cache.hpp"
@@ -58,9 +57,9 @@ py::tuple nutation_degrees(double jd_tt) {
     NutationAngles angles;
     {
         py::gil_scoped_release release;
-        angles = nutation_2000r06(jd_tt);
+        angles = nutation_2000r06_degrees(jd_tt);
     }
-    return py::make_tuple(angles.dpsi * kRadToDeg, angles.deps * kRadToDeg);
+    return py::make_tuple(angles.dpsi, angles.deps);
 }
 
 }  // namespace

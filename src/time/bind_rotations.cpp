@@ -11,32 +11,26 @@ namespace tavri::native {
 
 namespace {
 
-py::tuple vec3_tuple(const Vec3& v) { return py::make_tuple(v.x, v.y, v.z); }
-
 py::tuple matrix_multiply(const py::sequence& a, const py::sequence& b) {
     const Mat3 left = convert::mat3_value_from_sequence(a);
     const Mat3 right = convert::mat3_value_from_sequence(b);
-    const Mat3 product = Mat3::mul_mat(left, right);
-    const auto& d = product.data;
-    return py::make_tuple(py::make_tuple(d[0][0], d[0][1], d[0][2]),
-                          py::make_tuple(d[1][0], d[1][1], d[1][2]),
-                          py::make_tuple(d[2][0], d[2][1], d[2][2]));
+    return convert::mat3_to_nested_tuple(Mat3::mul_mat(left, right));
 }
 
 py::tuple matrix_apply(const py::sequence& matrix, const py::sequence& vector) {
     const Mat3 m = convert::mat3_value_from_sequence(matrix);
     const Vec3 v = convert::vec3_value_from_sequence(vector);
-    return vec3_tuple(Mat3::mul_vec(m, v));
+    return convert::vec3_to_tuple(Mat3::mul_vec(m, v));
 }
 
 py::tuple aberration_velocity(const py::sequence& xyz, const py::sequence& velocity) {
     const Vec3 direction = convert::vec3_value_from_sequence(xyz);
     const Vec3 v = convert::vec3_value_from_sequence(velocity);
-    return vec3_tuple(apply_aberration_velocity(direction, v));
+    return convert::vec3_to_tuple(apply_aberration_velocity(direction, v));
 }
 
 py::tuple frame_bias(const py::sequence& xyz) {
-    return vec3_tuple(apply_frame_bias(convert::vec3_value_from_sequence(xyz)));
+    return convert::vec3_to_tuple(apply_frame_bias(convert::vec3_value_from_sequence(xyz)));
 }
 
 }  // namespace

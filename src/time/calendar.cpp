@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "math/constants.hpp"
+#include "math/number_text.hpp"
 
 namespace tavri::native {
 
@@ -34,9 +35,10 @@ namespace {
 // 1e12 days) and whole days would stop being exact in doubles.
 constexpr double kCalendarJdLimit = 1.0e12;
 
-[[noreturn]] void refuse_calendar_jd() {
+[[noreturn]] void refuse_calendar_jd(double jd) {
     throw std::invalid_argument(
-        "calendar_from_jd requires a finite Julian date whose year fits a 32-bit int");
+        "calendar_from_jd requires a finite Julian date whose year fits a 32-bit int (jd = " +
+        shortest_text(jd) + ")");
 }
 
 std::int64_t floor_to_int(double x) {
@@ -50,7 +52,7 @@ std::int64_t floor_to_int(double x) {
 // integer steps run in 64 bits so that no intermediate overflows.
 CalendarDate calendar_from_jd(double jd) {
     if (!std::isfinite(jd) || std::fabs(jd) >= kCalendarJdLimit) {
-        refuse_calendar_jd();
+        refuse_calendar_jd(jd);
     }
     const double z = std::floor(jd + 0.5);
     const std::int64_t alpha = floor_to_int((z - 1867216.25) / 36524.25);
@@ -66,7 +68,7 @@ CalendarDate calendar_from_jd(double jd) {
     const std::int64_t year = c - 4716 + (month <= 2 ? 1 : 0);
     if (year < std::numeric_limits<std::int32_t>::min() ||
         year > std::numeric_limits<std::int32_t>::max()) {
-        refuse_calendar_jd();
+        refuse_calendar_jd(jd);
     }
     CalendarDate out;
     out.year = static_cast<std::int32_t>(year);

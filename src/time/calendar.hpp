@@ -27,7 +27,8 @@ double julian_day(std::int32_t year, std::int32_t month, std::int32_t day, doubl
 
 // Calendar date of a Julian date; the day is whole, the fraction of the day is
 // in hour. Throws std::invalid_argument "calendar_from_jd requires a finite
-// Julian date whose year fits a 32-bit int" otherwise.
+// Julian date whose year fits a 32-bit int (jd = <jd>)" otherwise, <jd> in
+// its shortest round-trip form (such as nan or 1e+13).
 CalendarDate calendar_from_jd(double jd);
 
 }  // namespace tavri::native

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "math/angles.hpp"
 #include "math/constants.hpp"
 #include "time/calendar.hpp"
 
@@ -111,15 +112,6 @@ std::vector<std::uint32_t> index_combinations(
     return row_combination;
 }
 
-// Planetary longitudes and p_A reduced to [0, 2 pi).
-double reduce_two_pi(double x) {
-    double r = std::fmod(x, kTwoPi);
-    if (r < 0.0) {
-        r += kTwoPi;
-    }
-    return r;
-}
-
 // The 14 fundamental arguments (IERS Conventions 2003), radians; t in Julian
 // centuries TT since J2000. The luni-solar arguments are left unreduced.
 std::array<double, kNutationArgumentCount> fundamental_arguments(double t) {
@@ -139,15 +131,15 @@ std::array<double, kNutationArgumentCount> fundamental_arguments(double t) {
     f[4] = (450160.398036 +
             t * (-6962890.5431 + t * (7.4722 + t * (0.007702 + t * (-0.00005939))))) *
            kArcsecondsToRadians;
-    f[5] = reduce_two_pi(4.402608842 + 2608.7903141574 * t);
-    f[6] = reduce_two_pi(3.176146697 + 1021.3285546211 * t);
-    f[7] = reduce_two_pi(1.753470314 + 628.3075849991 * t);
-    f[8] = reduce_two_pi(6.203480913 + 334.06124267 * t);
-    f[9] = reduce_two_pi(0.599546497 + 52.9690962641 * t);
-    f[10] = reduce_two_pi(0.874016757 + 21.329910496 * t);
-    f[11] = reduce_two_pi(5.481293872 + 7.4781598567 * t);
-    f[12] = reduce_two_pi(5.311886287 + 3.8133035638 * t);
-    f[13] = reduce_two_pi((0.02438175 + 0.00000538691 * t) * t);
+    f[5] = fmod_reduce_radians(4.402608842 + 2608.7903141574 * t);
+    f[6] = fmod_reduce_radians(3.176146697 + 1021.3285546211 * t);
+    f[7] = fmod_reduce_radians(1.753470314 + 628.3075849991 * t);
+    f[8] = fmod_reduce_radians(6.203480913 + 334.06124267 * t);
+    f[9] = fmod_reduce_radians(0.599546497 + 52.9690962641 * t);
+    f[10] = fmod_reduce_radians(0.874016757 + 21.329910496 * t);
+    f[11] = fmod_reduce_radians(5.481293872 + 7.4781598567 * t);
+    f[12] = fmod_reduce_radians(5.311886287 + 3.8133035638 * t);
+    f[13] = fmod_reduce_radians((0.02438175 + 0.00000538691 * t) * t);
     return f;
 }
 
@@ -278,6 +270,11 @@ NutationAngles nutation_2000r06(double jd_tt) {
     cache.entries[cache.cursor] = {jd_tt, series->generation, angles.dpsi, angles.deps};
     cache.cursor = (cache.cursor + 1) % kThreadCacheSize;
     return angles;
+}
+
+NutationAngles nutation_2000r06_degrees(double jd_tt) {
+    const NutationAngles radians = nutation_2000r06(jd_tt);
+    return NutationAngles{radians.dpsi * kRadToDeg, radians.deps * kRadToDeg};
 }
 
 bool nutation_2000r06_series_ready() {

@@ -50,6 +50,11 @@ void set_nutation_2000a_tables(std::vector<NutationTerm> ls_terms,
 // not registered" before the first registration.
 NutationAngles nutation_2000r06(double jd_tt);
 
+// nutation_2000r06 with both angles converted to degrees (times
+// 57.29577951308232): the pair the Python function nutation_2000a returns.
+// Throws as nutation_2000r06 does.
+NutationAngles nutation_2000r06_degrees(double jd_tt);
+
 // Whether a series has been registered.
 bool nutation_2000r06_series_ready();
 

@@ -10,7 +10,6 @@ namespace tavri::native {
 
 namespace {
 
-
 // The IAU 2006 precession is used within this many Julian centuries of J2000,
 // the long-term model beyond.
 constexpr double kIau2006PrecessionLimitCenturies = 50.0;
@@ -59,10 +58,6 @@ constexpr LongTermPeriodicTerm kEquatorPoleTerms[14] = {
     {220.30, 179.516345, -165.405086, -210.157124, -171.330180},
     {1200.00, -9.814756, 9.344131, -44.919798, -22.899655},
 };
-
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 
 // sqrt(1 - a^2 - b^2) of a unit vector's third component, 0 when rounding or
 // an extreme epoch makes the radicand negative.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "math/angles.hpp"
 #include "math/constants.hpp"
 #include "time/calendar.hpp"
 
@@ -9,17 +10,9 @@ namespace tavri::native {
 
 namespace {
 
-
-// x reduced to [0, 360) degrees; a reduction that rounds up to 360 gives 0.
-double reduce_degrees(double x) {
-    const double r = x - 360.0 * std::floor(x / 360.0);
-    return r >= 360.0 ? 0.0 : r;
-}
-
-// Arcseconds to radians in [0, 2 pi).
+// Arcseconds to radians, reduced to [0, 2 pi).
 double reduced_argument_rad(double arcseconds) {
-    const double x = arcseconds * kArcsecondsToRadians;
-    return x - kTwoPi * std::floor(x / kTwoPi);
+    return floor_reduce_radians(arcseconds * kArcsecondsToRadians);
 }
 
 }  // namespace
@@ -27,7 +20,7 @@ double reduced_argument_rad(double arcseconds) {
 double earth_rotation_angle(double jd_ut) {
     const double d = jd_ut - kJ2000Jd;
     const double turns = 0.779057273264 + 1.0027378119113546 * d;
-    return reduce_degrees(360.0 * (turns - std::floor(turns)));
+    return floor_reduce_degrees(360.0 * (turns - std::floor(turns)));
 }
 
 double greenwich_mean_sidereal_time(double jd_ut) {
@@ -41,7 +34,7 @@ double greenwich_mean_sidereal_time(double jd_ut) {
     const double precession_arcsec = 0.014506 + 4612.156534 * t + 1.3915817 * t2 -
                                      0.00000044 * t3 - 0.000029956 * t4 -
                                      0.0000000368 * t5;
-    return reduce_degrees(era + precession_arcsec / 3600.0);
+    return floor_reduce_degrees(era + precession_arcsec / 3600.0);
 }
 
 double apparent_sidereal_time(double jd_ut, double nutation_longitude, double obliquity) {
@@ -66,7 +59,7 @@ double apparent_sidereal_time(double jd_ut, double nutation_longitude, double ob
         0.00000172 * std::sin(3.0 * om) - 0.00000087 * t * std::sin(om);
     const double equation_of_equinoxes_deg =
         complementary_arcsec / 3600.0 + nutation_longitude * std::cos(obliquity * kDegToRad);
-    return reduce_degrees(greenwich_mean_sidereal_time(jd_ut) + equation_of_equinoxes_deg);
+    return floor_reduce_degrees(greenwich_mean_sidereal_time(jd_ut) + equation_of_equinoxes_deg);
 }
 
 }  // namespace tavri::native

@@ -251,11 +251,14 @@ def test_fixed_star_without_parallax(tn, parallax):
     (lambda tn: tn.TtToTdbEvaluator(None), "TtToTdbEvaluator requires a raw evaluator"),
     (lambda tn: tn.NegateEvaluator(None), "NegateEvaluator requires a source evaluator"),
     (lambda tn: tn.RelativeEvaluator(None, constant_evaluator(tn, [0] * 6)),
-     "RelativeEvaluator requires target and origin evaluators"),
+     "RelativeEvaluator requires a target evaluator"),
     (lambda tn: tn.RelativeEvaluator(constant_evaluator(tn, [0] * 6), None),
-     "RelativeEvaluator requires target and origin evaluators"),
-    (lambda tn: tn.SumEvaluator(constant_evaluator(tn, [0] * 6), None), "SumEvaluator requires two evaluators"),
-    (lambda tn: tn.SumEvaluator(None, constant_evaluator(tn, [0] * 6)), "SumEvaluator requires two evaluators"),
+     "RelativeEvaluator requires an origin evaluator"),
+    (lambda tn: tn.RelativeEvaluator(None, None), "RelativeEvaluator requires a target evaluator"),
+    (lambda tn: tn.SumEvaluator(constant_evaluator(tn, [0] * 6), None),
+     "SumEvaluator requires a second evaluator"),
+    (lambda tn: tn.SumEvaluator(None, constant_evaluator(tn, [0] * 6)),
+     "SumEvaluator requires a first evaluator"),
     (lambda tn: tn.TopocentricEvaluator(None, 0.0, 0.0, 0.0), "TopocentricEvaluator requires a geocentric evaluator"),
 ])
 def test_null_sources_are_refused(tn, build, message):

@@ -18,9 +18,6 @@ START, END = 2459215.5, 2460310.5
 # (9 ms) bounds the agreement of the two searches with a wide margin.
 ROOT_TOL = 1e-7
 
-NONE_TEXT = "evaluator argument must not be None"
-
-
 def test_mars_stations_match_scipy_on_spice(tn, planets_spice, bodies):
     found = tn.find_stations(bodies["Mars"], bodies["Earth"], START, END, 1.0)
     expected = oracles.brentq_roots(oracles.spice_station_rate(4), START, END, 1.0)
@@ -119,33 +116,43 @@ def test_stations_without_a_sign_change_and_empty_ranges(tn, bodies):
     assert tn.find_conjunctions(bodies["Moon"], sun, earth, START + 1, START, 1.0) == []
 
 
-@pytest.mark.parametrize("call", [
-    lambda tn, e: tn.find_conjunctions(None, e, e, START, END, 1.0),
-    lambda tn, e: tn.find_aspects(e, e, None, 90.0, START, END, 1.0),
-    lambda tn, e: tn.find_aspects_to_longitude(e, None, 0.0, 0.0, START, END, 1.0),
-    lambda tn, e: tn.find_stations(None, e, START, END, 1.0),
-    lambda tn, e: tn.find_ingresses(e, None, START, END, 1.0),
+@pytest.mark.parametrize("call,message", [
+    (lambda tn, e: tn.find_conjunctions(None, e, e, START, END, 1.0),
+     "find_conjunctions: target1 evaluator must not be None"),
+    (lambda tn, e: tn.find_conjunctions(e, None, None, START, END, 1.0),
+     "find_conjunctions: target2 evaluator must not be None"),
+    (lambda tn, e: tn.find_aspects(e, e, None, 90.0, START, END, 1.0),
+     "find_aspects: observer evaluator must not be None"),
+    (lambda tn, e: tn.find_aspects_to_longitude(e, None, 0.0, 0.0, START, END, 1.0),
+     "find_aspects_to_longitude: observer evaluator must not be None"),
+    (lambda tn, e: tn.find_stations(None, e, START, END, 1.0),
+     "find_stations: target evaluator must not be None"),
+    (lambda tn, e: tn.find_ingresses(e, None, START, END, 1.0),
+     "find_ingresses: observer evaluator must not be None"),
 ])
-def test_none_evaluator_is_refused(tn, bodies, call):
-    with pytest.raises(ValueError, match=f"^{NONE_TEXT}$"):
+def test_none_evaluator_is_refused(tn, bodies, call, message):
+    # The first empty handle in argument order is named, before any work.
+    with pytest.raises(ValueError) as info:
         call(tn, bodies["Earth"])
+    assert str(info.value) == message
 
 
 @pytest.mark.parametrize("call,text", [
     (lambda tn, b: tn.find_aspects(b["Moon"], b["Sun"], b["Earth"], math.inf, START, END, 1.0),
-     "find_aspects: aspect must be finite"),
+     "find_aspects: aspect must be finite (aspect = inf)"),
     (lambda tn, b: tn.find_aspects_to_longitude(b["Sun"], b["Earth"], math.nan, 0.0, START,
                                                 END, 1.0),
-     "find_aspects_to_longitude: longitude must be finite"),
+     "find_aspects_to_longitude: longitude must be finite (longitude = nan)"),
     (lambda tn, b: tn.find_aspects_to_longitude(b["Sun"], b["Earth"], 0.0, -math.inf, START,
                                                 END, 1.0),
-     "find_aspects_to_longitude: aspect must be finite"),
+     "find_aspects_to_longitude: aspect must be finite (aspect = -inf)"),
     (lambda tn, b: tn.find_stations(b["Mars"], b["Earth"], math.nan, END, 1.0),
      "native evaluator epoch must be finite"),
 ])
 def test_non_finite_arguments(tn, bodies, iers_series, call, text):
-    with pytest.raises(ValueError, match=f"^{text}$"):
+    with pytest.raises(ValueError) as info:
         call(tn, bodies)
+    assert str(info.value) == text
 
 
 def test_coverage_failure_propagates(tn, bodies):

@@ -11,9 +11,6 @@ import oracles
 
 EPOCHS = np.linspace(2451545.0, 2462502.0, 23).tolist()  # 2000 to 2030
 
-NONE_TEXT = "evaluator argument must not be None"
-
-
 def geocentric(naif, jd):
     return oracles.geometric_state(naif, jd)[:3]
 
@@ -97,16 +94,22 @@ def test_batch_stops_at_a_non_finite_epoch(tn, bodies, iers_series, name, args):
         getattr(tn, name)(*args(bodies), [2455000.0, 2455001.0, math.nan])
 
 
-@pytest.mark.parametrize("call", [
-    lambda tn, e: tn.longitude_difference(None, e, e, 2451545.0),
-    lambda tn, e: tn.longitude_difference_batch(e, e, None, []),
-    lambda tn, e: tn.ecliptic_longitude_batch(None, e, [2451545.0]),
-    lambda tn, e: tn.declination_batch(e, None, []),
-    lambda tn, e: tn.angular_separation(e, None, e, 2451545.0),
+@pytest.mark.parametrize("call,message", [
+    (lambda tn, e: tn.longitude_difference(None, e, e, 2451545.0),
+     "longitude_difference: target1 evaluator must not be None"),
+    (lambda tn, e: tn.longitude_difference_batch(e, e, None, []),
+     "longitude_difference_batch: observer evaluator must not be None"),
+    (lambda tn, e: tn.ecliptic_longitude_batch(None, e, [2451545.0]),
+     "ecliptic_longitude_batch: target evaluator must not be None"),
+    (lambda tn, e: tn.declination_batch(e, None, []),
+     "declination_batch: observer evaluator must not be None"),
+    (lambda tn, e: tn.angular_separation(e, None, e, 2451545.0),
+     "angular_separation: target2 evaluator must not be None"),
 ])
-def test_none_evaluator_is_refused(tn, bodies, call):
-    with pytest.raises(ValueError, match=f"^{NONE_TEXT}$"):
+def test_none_evaluator_is_refused(tn, bodies, call, message):
+    with pytest.raises(ValueError) as info:
         call(tn, bodies["Earth"])
+    assert str(info.value) == message
 
 
 def test_wrong_argument_types_fail_matching(tn, bodies):

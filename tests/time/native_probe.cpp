@@ -16,6 +16,7 @@
 
 #include "evaluators/evaluator.hpp"
 #include "math/vec3_mat3.hpp"
+#include "evaluators/observer_aberration.hpp"
 #include "time/aberration.hpp"
 #include "time/nutation.hpp"
 #include "time/nutation_cache.hpp"

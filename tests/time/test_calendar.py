@@ -89,10 +89,13 @@ def test_round_trip_with_negative_years(tn):
         assert tn.julian_day(year, month, day, hour) == pytest.approx(float(jd), abs=1e-8)
 
 
-@pytest.mark.parametrize("jd", [math.nan, math.inf, -math.inf, 1.0e13, -1.0e13])
-def test_calendar_from_jd_refuses_dates_without_an_int32_year(tn, jd):
-    with pytest.raises(ValueError, match="^calendar_from_jd requires a finite Julian date whose year fits a 32-bit int$"):
+@pytest.mark.parametrize("jd, text", [(math.nan, "nan"), (math.inf, "inf"), (-math.inf, "-inf"),
+                                      (1.0e13, "1e+13"), (-1.0e13, "-1e+13")])
+def test_calendar_from_jd_refuses_dates_without_an_int32_year(tn, jd, text):
+    with pytest.raises(ValueError) as info:
         tn.calendar_from_jd(jd)
+    assert str(info.value) == ("calendar_from_jd requires a finite Julian date whose year fits a "
+                               f"32-bit int (jd = {text})")
 
 
 def test_calendar_from_jd_largest_representable_years(tn):

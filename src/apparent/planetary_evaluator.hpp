@@ -6,6 +6,29 @@
 // in days with c = 25902068371.199997 km per day. The rotation to the equator
 // of date and the obliquity of the ecliptic are the caller's: this class only
 // applies them.
+//
+// Model, body by body (the chain of the Explanatory Supplement to the
+// Astronomical Almanac, 3rd ed. 2013, ch. 7):
+// - Light time: the body's route is read at jd - tau while the Earth stays at
+//   jd; tau = |p| / c, iterated at most three times from the geometric
+//   distance and stopped once no body's tau moves by 1e-14 day (the
+//   converged Newtonian light time of CSPICE's "CN" correction).
+// - Light deflection to first order in 2GM/c^2, in the form of ERFA's eraLd
+//   (Klioner 2003, AJ 125, 1580), by the Sun, then Jupiter, then Saturn at
+//   their geometric geocentric positions at jd; none for the Sun and the Moon,
+//   and no planet deflects its own light. Schwarzschild radii: the Sun's
+//   2.95325008 km is 2GM/c^2 of DE421's heliocentric GM (Folkner et al. 2008,
+//   IPN PR 42-178); Jupiter's 0.00282 km and Saturn's 0.000838 km are rounded
+//   values (DE421's system GMs give 2.82 m and 0.844 m).
+// - Annual aberration: the relativistic formula of time/aberration.hpp with
+//   the Earth's barycentric velocity at jd.
+// - The caller's rotation to the true equator and equinox of date, then the
+//   rotation about x by the obliquity onto the ecliptic.
+//
+// Any number of threads may call the methods of one evaluator at once: a
+// mutex guards the admitted segments, which are looked up under it and
+// evaluated after it is released; it is never held together with the kernel
+// handle's mutex.
 #pragma once
 
 #include <array>
@@ -44,7 +67,8 @@ using PlanetaryBodySpecs = std::unordered_map<std::string, std::vector<SegmentSp
 
 class NativePlanetaryEvaluator {
 public:
-    // Throws std::runtime_error for a null kernel handle.
+    // Throws std::runtime_error "NativePlanetaryEvaluator requires a live
+    // NativeSpkKernelHandle" for a null kernel handle.
     explicit NativePlanetaryEvaluator(std::shared_ptr<NativeSpkKernelHandle> kernel);
 
     // Loads `spec` once through the kernel handle and keeps it.
@@ -52,14 +76,24 @@ public:
 
     // The public specs are the 14 route segments: Sun, Earth-Moon barycentre,
     // Earth and Moon relative to it, Mercury's and Venus's barycentres and
-    // centres, and the barycentres of Mars to Pluto.
+    // centres, and the barycentres of Mars to Pluto. Throws
+    // std::runtime_error "admitted planetary evaluator requires 14 public route
+    // specs"; what load_segment_evaluator throws for a spec it cannot load;
+    // what the segment evaluators throw (std::invalid_argument "SPK evaluator
+    // epoch is outside descriptor coverage"); std::runtime_error "admitted
+    // evaluator received unsupported body: " followed by the name;
+    // std::runtime_error "missing admitted route specs for body: " followed by
+    // the name; std::runtime_error "native planetary evaluator received a
+    // zero-magnitude equatorial vector".
     std::vector<PlanetaryApparentRow> evaluate_all_planets_apparent_geocentric_ecliptic(
         const std::vector<std::string>& bodies, const std::vector<SegmentSpec>& public_specs,
         const PlanetaryBodySpecs& body_specs, double epoch_tdb, double obliquity_deg,
         const Mat3& rotation);
 
     // Main pipeline at the epoch; the speed from the longitudes at the two rate
-    // epochs over 2 * rate_step_days.
+    // epochs over 2 * rate_step_days, the difference taken the short way
+    // round. Throws as the method above, the main epoch evaluated first, then
+    // the minus and the plus epoch.
     std::vector<PlanetaryApparentRow> evaluate_all_planets_apparent_with_speed(
         const std::vector<std::string>& bodies, const std::vector<SegmentSpec>& public_specs,
         const PlanetaryBodySpecs& body_specs, double epoch_tdb, double obliquity_deg,

@@ -1,10 +1,11 @@
-#include "evaluators/planetary_evaluator.hpp"
+#include "apparent/planetary_evaluator.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
 
+#include "math/angles.hpp"
 #include "math/constants.hpp"
 #include "time/aberration.hpp"
 
@@ -61,36 +62,19 @@ State subtract(const State& a, const State& b) {
 Vec3 position_of(const State& s) { return Vec3{s[0], s[1], s[2]}; }
 Vec3 velocity_of(const State& s) { return Vec3{s[3], s[4], s[5]}; }
 
-Vec3 operator+(const Vec3& a, const Vec3& b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(double k, const Vec3& a) { return Vec3{k * a.x, k * a.y, k * a.z}; }
-Vec3 scaled(const Vec3& a, double k) { return Vec3{a.x * k, a.y * k, a.z * k}; }
-Vec3 divided(const Vec3& a, double k) { return Vec3{a.x / k, a.y / k, a.z / k}; }
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 // Gravitational deflection of the direction u (observer to body, body at
 // distance L) by one deflector at geocentric position d with Schwarzschild
 // radius R: u + k u x (e x q), renormalised.
 Vec3 deflect(const Vec3& u, double L, const Vec3& d, double R) {
     const double N = d.norm();
     if (N < 1e-10) return u;
-    const Vec3 w = scaled(u, L) - d;
+    const Vec3 w = u * L - d;
     const double W = w.norm();
     if (W < 1e-10) return u;
-    const Vec3 e = divided(Vec3{-d.x, -d.y, -d.z}, N);
-    const Vec3 q = divided(w, W);
+    const Vec3 e = -d / N;
+    const Vec3 q = w / W;
     const double k = R / (N * std::max(1e-8, 1.0 + dot(q, e)));
     return (u + k * cross(u, cross(e, q))).unit();
-}
-
-// atan2 in degrees reduced to [0, 360), with 0 where the reduction lands on 360.
-double longitude_degrees(double y, double x) {
-    double lon = std::atan2(y, x) * kRadToDeg;
-    lon = lon - 360.0 * std::floor(lon / 360.0);
-    if (lon >= 360.0 || lon < 0.0) return 0.0;
-    return lon;
 }
 
 }  // namespace
@@ -214,7 +198,7 @@ std::vector<PlanetaryApparentTriple> NativePlanetaryEvaluator::apparent_at_epoch
         Vec3 v = p[b];
         const double L = v.norm();
         if (b != kSun && b != kMoon && !(L < 1e-10)) {
-            Vec3 u = divided(v, L);
+            Vec3 u = v / L;
             u = deflect(u, L, position_of(geocentric[kSun]), kSunSchwarzschildKm);
             if (b != kJupiter) {
                 u = deflect(u, L, position_of(geocentric[kJupiter]), kJupiterSchwarzschildKm);
@@ -222,7 +206,7 @@ std::vector<PlanetaryApparentTriple> NativePlanetaryEvaluator::apparent_at_epoch
             if (b != kSaturn) {
                 u = deflect(u, L, position_of(geocentric[kSaturn]), kSaturnSchwarzschildKm);
             }
-            v = scaled(u, L);
+            v = u * L;
         }
         v = apply_aberration_velocity(v, earth_velocity);
         const Vec3 r = Mat3::mul_vec(rotation, v);
@@ -230,7 +214,7 @@ std::vector<PlanetaryApparentTriple> NativePlanetaryEvaluator::apparent_at_epoch
         const double Y = ce * r.y + se * r.z;
         const double Z = -se * r.y + ce * r.z;
         PlanetaryApparentTriple& row = out[i];
-        row.lon = longitude_degrees(Y, X);
+        row.lon = normalize_degrees(std::atan2(Y, X) * kRadToDeg);
         if (longitude_only) continue;
         row.dist = std::sqrt(X * X + Y * Y + Z * Z);
         if (row.dist == 0.0) {
@@ -291,9 +275,8 @@ std::vector<PlanetaryApparentRow> NativePlanetaryEvaluator::evaluate_all_planets
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         // The difference taken the short way round, so that a longitude
         // crossing 0 between the rate epochs gives a small speed.
-        double delta = std::fmod(plus[i].lon - minus[i].lon + 540.0, 360.0);
-        if (delta < 0.0) delta += 360.0;
-        const double speed = (delta - 180.0) / (2.0 * rate_step_days);
+        const double speed =
+            wrap_degrees_short_way(plus[i].lon - minus[i].lon) / (2.0 * rate_step_days);
         rows[i] = PlanetaryApparentRow{bodies[i], main[i].lon, main[i].lat, main[i].dist, speed,
                                        speed < 0.0};
     }

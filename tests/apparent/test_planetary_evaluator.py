@@ -100,6 +100,30 @@ def test_apparent_place_against_cspice_cn_s_is_off_by_deflection_only(planets_sp
         assert off <= deflection + 1e-3 / 3600.0, name
 
 
+# Neptune passing 0.115 degrees from Saturn, behind it, in 2061 (the closest
+# approach of a planet to Saturn over DE421, found with CSPICE): Saturn bends
+# its light by 77 microarcseconds, twice the 36-microarcsecond tolerance.
+SATURN_NEPTUNE_JD = 2473982.66
+
+
+def test_saturn_deflects_neptune_passing_behind_it(planets_spice, planets, routes, monkeypatch):
+    jd = SATURN_NEPTUNE_JD
+    matrix, eps = rotation(jd)
+    m = np.array(matrix)
+    ((_, lon, lat, _dist, _speed, _retro),) = apparent(planets, routes, ["Neptune"], jd, matrix,
+                                                        eps)
+    full = oracles.apparent_place("Neptune", jd, m, eps)
+    monkeypatch.setattr(oracles, "DEFLECTORS",
+                        [d for d in oracles.DEFLECTORS if d[0] != "Saturn"])
+    without_saturn = oracles.apparent_place("Neptune", jd, m, eps)
+    saturn_term = math.hypot(angle_diff(full[0], without_saturn[0]) * math.cos(math.radians(lat)),
+                             full[1] - without_saturn[1])
+    # The case matters: Saturn's term alone is well above the tolerance.
+    assert saturn_term > 1.5e-8
+    # The tolerance of the apparent-place test.
+    assert abs(angle_diff(lon, full[0])) < 1e-8 and abs(lat - full[1]) < 1e-8
+
+
 @pytest.mark.parametrize("jd", DATES[::5])
 def test_geocentric_speed_is_the_geometric_ecliptic_rate(planets_spice, planets, routes, jd):
     # Central difference of the longitude of CSPICE's geometric states on the

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluators/planetary_evaluator.hpp"
+#include "apparent/planetary_evaluator.hpp"
 #include "module/convert.hpp"
 #include "module/registration.hpp"
 
@@ -51,14 +51,6 @@ PlanetaryBodySpecs body_specs_from(const py::dict& routes) {
     return out;
 }
 
-py::list rows_to_list(const std::vector<PlanetaryApparentRow>& rows) {
-    py::list out;
-    for (const PlanetaryApparentRow& row : rows) {
-        out.append(py::make_tuple(row.name, row.lon, row.lat, row.dist, row.speed, row.retrograde));
-    }
-    return out;
-}
-
 }  // namespace
 
 void register_planetary_evaluator(py::module_& m) {
@@ -80,7 +72,7 @@ void register_planetary_evaluator(py::module_& m) {
                      rows = self.evaluate_all_planets_apparent_geocentric_ecliptic(
                          bodies, publics, routes, epoch_tdb, obliquity_deg, rotation);
                  }
-                 return rows_to_list(rows);
+                 return convert::planetary_rows_to_list(rows);
              },
              py::arg("bodies"), py::arg("public_specs"), py::arg("body_specs"),
              py::arg("epoch_tdb"), py::arg("obliquity_deg"), py::arg("rotation_matrix"))
@@ -107,7 +99,7 @@ void register_planetary_evaluator(py::module_& m) {
                          minus_rotation, rate_plus_epoch_tdb, rate_plus_obliquity_deg,
                          plus_rotation);
                  }
-                 return rows_to_list(rows);
+                 return convert::planetary_rows_to_list(rows);
              },
              py::arg("bodies"), py::arg("public_specs"), py::arg("body_specs"),
              py::arg("epoch_tdb"), py::arg("obliquity_deg"), py::arg("rotation_matrix"),
