@@ -10,8 +10,6 @@ import numpy as np
 import pytest
 from scipy.interpolate import BarycentricInterpolator, KroghInterpolator
 
-from kernel_probe import KernelProbe, build_probe
-
 EPS = np.finfo(float).eps
 J2000 = 2451545.0
 
@@ -323,11 +321,6 @@ def test_wrong_kinds_of_argument(tn, call, exc):
 
 
 # --- compensated_dot (native only, through the probe) ------------------------
-
-@pytest.fixture(scope="module")
-def probe(tmp_path_factory):
-    return KernelProbe(build_probe(tmp_path_factory.mktemp("kernel_probe")))
-
 
 def test_compensated_dot_edge_cases(probe):
     a = [1.0] + [1e-16] * 10
