@@ -26,11 +26,10 @@ ARITHMETIC_PREFIXES = ("-O", "-m", "-ffp-contract", "-ffast-math", "-fno-fast-ma
                        "-fexcess-precision", "-ffloat-store", "-fcx-", "-frounding-math",
                        "-std=", "-DNDEBUG", "-g")
 
+RELEASE = ["-DNDEBUG", "-O2", "-ffp-contract=off", "-fno-fast-math", "-std=c++20"]
 EXPECTED = {
     "Debug": ["-O0", "-ffp-contract=off", "-fno-fast-math", "-g", "-std=c++20"],
-    "Release": ["-DNDEBUG", "-O2", "-ffp-contract=off", "-fno-fast-math", "-std=c++20"],
-    "RelWithDebInfo": ["-DNDEBUG", "-O2", "-ffp-contract=off", "-fno-fast-math", "-g",
-                       "-std=c++20"],
+    "RelWithDebInfo": RELEASE + ["-g"],
 }
 
 
@@ -40,7 +39,7 @@ def relative(path):
 
 def test_every_file_is_compiled_once_with_the_build_types_flags():
     entries = json.loads((native_build.module_build_dir() / "compile_commands.json").read_text())
-    expected = sorted(EXPECTED[native_build.build_type() or "Release"])
+    expected = sorted(EXPECTED.get(native_build.build_type(), RELEASE))
     for entry in entries:
         flags = [a for a in shlex.split(entry["command"]) if a.startswith(ARITHMETIC_PREFIXES)]
         assert sorted(flags) == expected, entry["file"]
