@@ -87,7 +87,8 @@ def orbit_table(n, seed=1, first_jd=J2000 + 3000.25):
 def spice_type13(tmp_path_factory):
     """Writes the orbit table as SPK type 13 segments with CSPICE, one file per
     window size, and evaluates them with spkgeo."""
-    sp = pytest.importorskip("spiceypy")
+    import spiceypy as sp
+
     epochs, states = orbit_table(40)
     t = np.array([(j - J2000) * 86400.0 for j in epochs])
     folder = tmp_path_factory.mktemp("type13")
