@@ -63,13 +63,16 @@ def assert_message(message, name, actual):
 CASES = [
     # (row, args, exception, exact message: a text, or the binding library's or
     # the interpreter's own)
+    # 73 horner
     (73, ([], 0.5), RuntimeError, "Horner coefficients cannot be empty"),
     (73, (["a"], 0.5), RuntimeError, Cast("str", "double")),
     (73, ("ab", 0.5), RuntimeError, Cast("str", "double")),
     (73, (5.0, 0.5), TypeError, INCOMPATIBLE),
     (73, (Bad(), 0.5), KeyError, "'item read failed'"),
+    # 74 lagrange_interpolate
     (74, ([], [1.0], 0.0), RuntimeError, "Lagrange x points cannot be empty"),
     (74, ([1.0], [], 0.0), RuntimeError, "Lagrange y points cannot be empty"),
+    # 75 spk_chebyshev_record
     (75, ([], 0.0), RuntimeError, "Evaluator coefficients cannot be empty"),
     (75, ([[]], 0.0), RuntimeError,
      "Evaluator coefficients rows cannot be empty"),
@@ -78,6 +81,7 @@ CASES = [
     # Row 0's numbers are converted before row 1's length is looked at.
     (75, ([[1.0, "x"], [1.0]], 0.0), RuntimeError, Cast("str", "double")),
     (75, ([[1.0], 7.0], 0.0), TypeError, "object of type 'float' has no len()"),
+    # 77 spk_chebyshev_series_record
     (77, ([], 0, 0.0), RuntimeError,
      "Series evaluator coefficients cannot be empty"),
     (77, ([[]], 0, 0.0), RuntimeError,
@@ -88,6 +92,7 @@ CASES = [
      "Series evaluator coefficients mid dimensions must have consistent length"),
     (77, ([[[1.0], [2.0]], [[1.0], [2.0, 3.0]]], 0, 0.0),
      RuntimeError, "Series evaluator coefficients inner dimensions must have consistent length"),
+    # 79 spk_chebyshev_series_bulk_evaluate
     (79, (OK_SERIES, [], [0.0], [1.0], False), RuntimeError,
      "Bulk evaluator record indices cannot be empty"),
     (79, (OK_SERIES, [1.5], [0.0], [1.0], False), RuntimeError, Cast("float", "int")),
@@ -98,16 +103,21 @@ CASES = [
      "Bulk evaluator derivative scales cannot be empty"),
     (79, ([], [0], [0.0], [1.0], False), RuntimeError,
      "Bulk evaluator coefficients cannot be empty"),
+    # 80 spk_type13_record
     (80, ([], [[0.0]] * 6, 1, 0.0), RuntimeError, "Type13 epochs cannot be empty"),
     (80, ([0.0], [], 1, 0.0), RuntimeError, "Type13 states cannot be empty"),
+    # 50 rotation_matrix_apply
     # The matrix is converted completely before the vector is looked at.
     (50, (I3[:2], [1.0, 2.0]), RuntimeError, "mat3 must have exactly 3 rows"),
     (50, ([[1.0, 0.0], [0.0, 1.0], [0.0, 0.0]], [1.0]), RuntimeError,
      "mat3 rows must have exactly 3 columns"),
     (50, (I3, [1.0, 2.0]), RuntimeError, "vec3 must have exactly 3 components"),
+    # 49 rotation_matrix_multiply
     (49, (I3, I3[:2]), RuntimeError, "mat3 must have exactly 3 rows"),
+    # 51 apply_aberration_velocity
     (51, ([1.0, 0.0], [1.0]), RuntimeError,
      "vec3 must have exactly 3 components"),
+    # 52 apply_frame_bias
     (52, ([1.0, 0.0, 0.0, 0.0],), RuntimeError,
      "vec3 must have exactly 3 components"),
 ]
