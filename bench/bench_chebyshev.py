@@ -1,37 +1,26 @@
 """Chebyshev record evaluation: the native three-component kernels, AVX2
-against scalar, in ns per record evaluation (a timing driver built from the
-module's sources with the module's flags), and spk_chebyshev_series_bulk_evaluate
+against scalar, in ns per record evaluation (a timing driver that CMake builds
+beside the module, against its native library and with its flags), and spk_chebyshev_series_bulk_evaluate
 on 10^5 requests against numpy.polynomial.chebyshev.chebval over the same
 records. Prints one table; ratio = peer time / this module's time (above 1:
 this module is ahead). Timings here are noisy: compare ratios within one run."""
 
-import pathlib
-import shutil
 import subprocess
-import sys
-import tempfile
 
 import numpy as np
 from numpy.polynomial import chebyshev as npcheb
 
 import _tavri_native as tn
-from timing import ROOT, median_seconds, print_table
+from timing import median_seconds, print_table
+
+from native_build import probe_path  # tests/support, put on the path by timing
 
 REPEATS = 7
-FLAGS = ["-std=c++20", "-O2", "-ffp-contract=off", "-fno-fast-math", "-Wall", "-Wextra"]
 
 
 def kernel_timings():
-    compiler = shutil.which("g++") or shutil.which("c++")
-    if compiler is None:
-        print("no C++ compiler: native kernel timings skipped", file=sys.stderr)
-        return {}
-    with tempfile.TemporaryDirectory() as tmp:
-        exe = pathlib.Path(tmp) / "chebyshev_kernel_timing"
-        subprocess.run([compiler, *FLAGS, "-I", str(ROOT / "src"),
-                        str(ROOT / "bench/chebyshev_kernel_timing.cpp"),
-                        str(ROOT / "src/numerics/chebyshev.cpp"), "-o", str(exe)], check=True)
-        out = subprocess.run([str(exe)], check=True, capture_output=True, text=True).stdout
+    out = subprocess.run([str(probe_path("chebyshev_kernel_timing"))], check=True,
+                         capture_output=True, text=True).stdout
     timings = {}
     for line in out.splitlines():
         n, name, ns = line.split()

@@ -3,16 +3,13 @@
 Prints one table: median time per call of each, over repeated runs, and the
 ratio (ERFA / this module; above 1 means this module is faster)."""
 
-import sys
-import tempfile
-
 import erfa
 
 import _tavri_native as tn
-from timing import ROOT, per_call_seconds, print_table
+from timing import per_call_seconds, print_table
 
-sys.path.insert(0, str(ROOT / "tests" / "time"))
-from conftest import build_native_probe, iers_tables  # noqa: E402
+from iers_nutation import iers_tables  # tests/support, put on the path by timing
+from native_build import load_probe_module
 
 REPEATS = 7
 J2000 = 2451545.0
@@ -24,7 +21,7 @@ def per_call(fn, args_list):
 
 def main():
     tn.set_nutation_2000a_tables(*iers_tables())
-    probe = build_native_probe(tempfile.mkdtemp())
+    probe = load_probe_module("_native_probe")
 
     n = 2000
     # Distinct epochs, far more than the eight that the per-thread cache keeps:

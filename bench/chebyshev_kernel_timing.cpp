@@ -1,6 +1,7 @@
 // Times the native three-component Chebyshev kernels, ns per record
-// evaluation, median of repeated runs. Built and run by bench_chebyshev.py
-// with the module's floating-point flags; prints "<n> <kernel> <ns>" lines.
+// evaluation, median of repeated runs. Built by CMake beside the module
+// (option TAVRI_NATIVE_BUILD_PROBES), with its flags and against its native
+// library, and run by bench_chebyshev.py; prints "<n> <kernel> <ns>" lines.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

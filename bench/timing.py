@@ -2,8 +2,9 @@
 per call, the one table they print, and the DE421 files written by the tests'
 support code.
 
-Importing this module puts tests/support on sys.path, so that a benchmark can
-import the DE421 writers and the oracles beside it.
+Importing this module puts tests/support on sys.path (the one path line of
+bench/), so that a benchmark can import the DE421 writers, the oracles, the
+IERS tables and the lookup of the C++ drivers built beside the module.
 """
 
 import pathlib

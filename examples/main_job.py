@@ -5,13 +5,15 @@ longitude, latitude, distance and speed of the Sun, the Moon and the planets
 (true ecliptic and equinox of date), then the stations of Mars and the
 Sun-Moon conjunctions in the year that follows.
 
-Every number comes from the module: the leap-seconds kernel turns UTC into
-TDB, the registered IERS 2000/R06 nutation series and the IAU 2006 mean
-obliquity and precession angles give the rotation to the true equator of date,
-NativePlanetaryEvaluator gives the apparent places, and find_stations and
-find_conjunctions search evaluator graphs of DE421 segments (in the kernel's
-J2000 axes); brent_root then refines each event onto the apparent ecliptic
-longitude of date.
+The module turns UTC into TDB through the leap-seconds kernel and gives the
+registered IERS 2000/R06 nutation, the IAU 2006 mean obliquity, the apparent
+places (NativePlanetaryEvaluator) and the events (find_stations and
+find_conjunctions over evaluator graphs of DE421 segments, in the kernel's
+J2000 axes, each then refined by brent_root onto the apparent ecliptic
+longitude of date). The IAU 2006 precession-bias matrix is built here in
+Python, from the Fukushima-Williams angles and the module's Mat3 rotations, as
+the library's Python layer does: NativePlanetaryEvaluator takes the rotation
+of date from its caller.
 
     python examples/main_job.py [YYYY-MM-DD]
 """

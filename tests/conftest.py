@@ -1,10 +1,14 @@
-import pathlib
-import sys
+"""Fixtures shared by every area's tests: the module, the data folder, DE421
+as SPK files, the leap-seconds kernel in CSPICE and the IERS 2010 nutation
+series. The writers and oracles behind them live in tests/support, which
+pytest puts on the import path."""
 
 import pytest
 
-DATA_DIR = pathlib.Path(__file__).resolve().parent / "data"
-SUPPORT_DIR = pathlib.Path(__file__).resolve().parent / "support"
+import iers_nutation
+from de421_planets import ensure_de421_planets_spk
+from de421_spk import ensure_de421_spk
+from fixture_files import DATA_DIR
 
 
 @pytest.fixture(scope="session")
@@ -23,9 +27,6 @@ def data_dir():
 @pytest.fixture(scope="session")
 def de421_path():
     """DE421 (from the de421 package) as an SPK type 2 file."""
-    sys.path.insert(0, str(SUPPORT_DIR))
-    from de421_spk import ensure_de421_spk
-
     return str(ensure_de421_spk())
 
 
@@ -33,9 +34,6 @@ def de421_path():
 def planets_path():
     """DE421 with JPL's planet-centre segments (Mercury 199 and Venus 299) as an
     SPK file, written by tests/support/de421_planets.py."""
-    sys.path.insert(0, str(SUPPORT_DIR))
-    from de421_planets import ensure_de421_planets_spk
-
     return str(ensure_de421_planets_spk())
 
 
@@ -47,3 +45,30 @@ def planets_spice(planets_path):
     spiceypy.furnsh(planets_path)
     yield spiceypy
     spiceypy.unload(planets_path)
+
+
+@pytest.fixture
+def naif0012(data_dir):
+    """The path of naif0012.tls, furnished in CSPICE for the test."""
+    import spiceypy
+
+    path = str(data_dir / "naif0012.tls")
+    spiceypy.furnsh(path)
+    yield path
+    spiceypy.unload(path)
+
+
+@pytest.fixture(scope="session")
+def iers_tables():
+    """(ls_terms, pl_terms, ls_j0_count, pl_j0_count) from tables 5.3a and 5.3b,
+    the arguments of set_nutation_2000a_tables."""
+    return iers_nutation.iers_tables()
+
+
+@pytest.fixture
+def iers_series(tn, iers_tables):
+    """The IERS 2010 series registered in the module, and again after the test,
+    so that a test which registers tables of its own leaves the real ones behind."""
+    tn.set_nutation_2000a_tables(*iers_tables)
+    yield iers_tables
+    tn.set_nutation_2000a_tables(*iers_tables)

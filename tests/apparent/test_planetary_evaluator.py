@@ -1,16 +1,12 @@
 """NativePlanetaryEvaluator over DE421 against CSPICE and ERFA."""
 
 import math
-import pathlib
-import sys
 
 import numpy as np
 import pytest
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-
-import oracles  # noqa: E402
-from de421_planets import BODIES, planetary_routes  # noqa: E402
+import oracles
+from de421_planets import BODIES, planetary_routes
 
 IDENTITY = [[1.0, 0.0, 0.0], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]]
 

@@ -2,15 +2,12 @@
 
 import pathlib
 import shutil
-import sys
 
 import pytest
 import spiceypy
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-
-from kernel_files import (PCK_FRAME_KERNEL, PCK_FRAME_NAME, byte_swapped,  # noqa: E402
-                          write_many_segments, write_pck, write_type3, write_type13)
+from .kernel_files import (PCK_FRAME_KERNEL, PCK_FRAME_NAME, byte_swapped, write_many_segments,
+                           write_pck, write_type3, write_type13)
 
 
 @pytest.fixture(scope="session")

@@ -10,7 +10,7 @@ import pytest
 import spiceypy
 from numpy.polynomial import chebyshev
 
-from kernel_files import DAY, J2000, PCK_CLASS, PCK_SEGMENTS, pck_coefficients, summary_offset, \
+from .kernel_files import DAY, J2000, PCK_CLASS, PCK_SEGMENTS, pck_coefficients, summary_offset, \
     write_pck
 
 

@@ -11,16 +11,10 @@ def load_segment(tn, request):
     built by load_spk_segment_evaluator (coefficients stored highest degree
     first) or by a kernel handle (stored c0 first, as in the file)."""
     if request.param == "file function":
-        if not hasattr(tn, "load_spk_segment_evaluator"):
-            pytest.skip("load_spk_segment_evaluator is not registered yet")
-
         def load(path, segment):
             return tn.load_spk_segment_evaluator(str(path), segment.start_i, segment.end_i, True,
                                                  segment.data_type)
     else:
-        if not hasattr(tn, "open_spk_kernel"):
-            pytest.skip("open_spk_kernel is not registered yet")
-
         def load(path, segment):
             handle = tn.open_spk_kernel(str(path))
             return handle.load_segment_evaluator(segment.start_i, segment.end_i,

@@ -100,14 +100,6 @@ def test_graph_identities_hold_exactly(tn, de421):
         assert tn.NegateEvaluator(tn.NegateEvaluator(a)).evaluate(jd) == a.evaluate(jd)
 
 
-@pytest.fixture
-def naif0012(data_dir):
-    path = str(data_dir / "naif0012.tls")
-    sp.furnsh(path)
-    yield path
-    sp.unload(path)
-
-
 def test_tt_to_tdb_matches_cspice_unitim(tn, de421, naif0012):
     # CSPICE's TDT -> TDB uses the same K sin(E) model with naif0012's
     # constants. TDB as a Julian date near 2.45e6 is resolved to 40 microseconds

@@ -2,32 +2,25 @@
 
 The cache itself (how often a class's computation runs, the mutex not held
 during it, concurrent hits) is invisible from Python; cache_probe.cpp drives it
-through a counting evaluator compiled from the module's own source. The Python
-side is checked through ChebyshevEvaluator, whose states numpy reproduces."""
+through a counting evaluator linked against the module's native library. The
+Python side is checked through ChebyshevEvaluator, whose states numpy
+reproduces."""
 
 import math
-import pathlib
 import subprocess
-import sys
 
 import numpy as np
 import pytest
 
-HERE = pathlib.Path(__file__).resolve().parent
-ROOT = HERE.parents[1]
-sys.path.insert(0, str(ROOT / "tests" / "support"))
-
-from native_build import build_executable  # noqa: E402
+from native_build import probe_path
 
 SCENARIOS = ["fresh_and_repeat", "batch_order", "failure_keeps_cache", "non_finite",
              "batch_failure", "empty_batch", "mutex_not_held", "threads"]
 
 
 @pytest.fixture(scope="module")
-def cache_probe(tmp_path_factory):
-    return build_executable([HERE / "cache_probe.cpp", ROOT / "src/evaluators/evaluator.cpp"],
-                            tmp_path_factory.mktemp("probe") / "cache_probe",
-                            extra_flags=["-pthread"])
+def cache_probe():
+    return probe_path("cache_probe")
 
 
 @pytest.mark.parametrize("scenario", SCENARIOS)

@@ -13,8 +13,8 @@ import pytest
 from numpy.polynomial import chebyshev as npcheb
 from scipy.interpolate import KroghInterpolator
 
-from spk_writers import (DAY, J2000, segments_of, set_first_descriptor_end, write_type2,
-                         write_type3, write_type13)
+from .spk_writers import (DAY, J2000, segments_of, set_first_descriptor_end, write_type2,
+                          write_type3, write_type13)
 
 # ---------------------------------------------------------------------------
 # ChebyshevEvaluator

@@ -1,44 +1,52 @@
-"""The test probes are compiled with the flags the module is built with: the
-floating-point flags decide the bits a probe computes, so a probe built
-otherwise would check other arithmetic than the module's."""
+"""The module, its native library and the C++ probes come from one build with
+one set of floating-point flags: the flags decide the bits a file computes, so
+a probe built otherwise would check other arithmetic than the module's.
 
+Checked on what the build did (its compile_commands.json), in the build folder
+of the installed module."""
+
+import json
 import pathlib
-import re
-import sys
-
-ROOT = pathlib.Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(ROOT / "tests" / "support"))
-
-import native_build  # noqa: E402
-
-CMAKE = (ROOT / "CMakeLists.txt").read_text()
+import shlex
 
 
-def cmake_setting(name):
-    match = re.search(rf"^\s*set\(\s*{name}\s+(\S+)\s*\)", CMAKE, re.MULTILINE)
-    assert match, f"CMakeLists.txt sets no {name}"
-    return match.group(1)
+import native_build
+from fixture_files import PROJECT_ROOT
+
+PROBE_SOURCES = ["tests/evaluators/cache_probe.cpp", "tests/numerics/kernel_probe.cpp",
+                 "tests/time/native_probe.cpp", "bench/chebyshev_kernel_timing.cpp"]
+
+# Flags that can change what the arithmetic computes (optimisation level,
+# contraction into FMA, fast-math and its parts, instruction sets, excess
+# precision, the language standard) and those that must agree between the
+# translation units of one program (NDEBUG) or say what kind of build it is (-g).
+ARITHMETIC_PREFIXES = ("-O", "-m", "-ffp-contract", "-ffast-math", "-fno-fast-math",
+                       "-funsafe-math", "-ffinite-math", "-fassociative-math",
+                       "-freciprocal-math", "-fno-signed-zeros", "-fno-trapping-math",
+                       "-fexcess-precision", "-ffloat-store", "-fcx-", "-frounding-math",
+                       "-std=", "-DNDEBUG", "-g")
+
+RELEASE = ["-DNDEBUG", "-O2", "-ffp-contract=off", "-fno-fast-math", "-std=c++20"]
+EXPECTED = {
+    "Debug": ["-O0", "-ffp-contract=off", "-fno-fast-math", "-g", "-std=c++20"],
+    "RelWithDebInfo": RELEASE + ["-g"],
+}
 
 
-def test_compile_options_are_those_of_cmakelists():
-    lines = re.findall(r"^\s*add_compile_options\(([^)]*)\)", CMAKE, re.MULTILINE)
-    assert len(lines) == 1, lines
-    assert native_build.COMPILE_OPTIONS == lines[0].split()
+def relative(path):
+    return str(pathlib.Path(path).resolve().relative_to(PROJECT_ROOT))
 
 
-def test_language_standard_is_that_of_cmakelists():
-    assert cmake_setting("CMAKE_CXX_STANDARD_REQUIRED") == "ON"
-    assert cmake_setting("CMAKE_CXX_EXTENSIONS") == "OFF"  # c++20, not gnu++20
-    assert native_build.STANDARD_FLAG == "-std=c++" + cmake_setting("CMAKE_CXX_STANDARD")
-
-
-def test_probe_flags_keep_the_floating_point_contract():
-    flags = native_build.PROBE_FLAGS + native_build.EXTENSION_FLAGS
-    for flag in (native_build.STANDARD_FLAG, *native_build.COMPILE_OPTIONS):
-        assert flag in native_build.PROBE_FLAGS
-    # Nothing that would change the arithmetic: another optimisation level,
-    # contraction into FMA, fast-math, a host instruction set.
-    assert [f for f in flags if f.startswith("-O")] == ["-O2"]
-    forbidden = ("-march", "-mtune", "-mfma", "-mavx", "-ffast-math", "-Ofast",
-                 "-ffp-contract=fast", "-ffp-contract=on", "-funsafe-math")
-    assert not [f for f in flags if f.startswith(forbidden)]
+def test_every_file_is_compiled_once_with_the_build_types_flags():
+    entries = json.loads((native_build.module_build_dir() / "compile_commands.json").read_text())
+    expected = sorted(EXPECTED.get(native_build.build_type(), RELEASE))
+    for entry in entries:
+        flags = [a for a in shlex.split(entry["command"]) if a.startswith(ARITHMETIC_PREFIXES)]
+        assert sorted(flags) == expected, entry["file"]
+    sources = [relative(entry["file"]) for entry in entries]
+    # Each native source is compiled once, into tavri_core, which the module
+    # and the probes link: no probe builds its own copy of it.
+    assert sorted(sources) == sorted(set(sources))
+    native = sorted(str(p.relative_to(PROJECT_ROOT)) for p in (PROJECT_ROOT / "src").rglob("*.cpp"))
+    assert sorted(s for s in sources if s.startswith("src/")) == native
+    assert sorted(s for s in sources if not s.startswith("src/")) == sorted(PROBE_SOURCES)

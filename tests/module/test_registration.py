@@ -1,10 +1,11 @@
 """The module registers exactly the rows of its table, in the table's order."""
 
 import types
+from collections import Counter
 
 import _tavri_native as tn
 
-from registration_table import ROWS, built_rows
+from .registration_table import ROWS, built_row_lists, built_rows
 
 BUILT = built_rows()
 
@@ -56,6 +57,12 @@ def test_docstring_alias_and_enum_exports():
 def test_built_rows_are_rows_of_the_table():
     assert BUILT <= {r[0] for r in ROWS}
     assert 2 in BUILT
+
+
+def test_each_built_row_is_listed_once():
+    # Two areas claiming a row (say after a merge) would hide which one builds it.
+    listed = Counter(row for rows in built_row_lists().values() for row in rows)
+    assert [row for row, count in listed.items() if count > 1] == []
 
 
 def test_table_is_complete():

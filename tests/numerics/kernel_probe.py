@@ -1,26 +1,10 @@
-"""Builds and drives kernel_probe.cpp, the test driver of the native kernels
-that no Python function reaches (ascending Chebyshev kernels, the AVX2 entry
-points, compensated_dot) and of the interval enclosure in floating-point
-environments that Python cannot set. The probe is compiled from the module's own sources
-with the module's floating-point flags."""
+"""Drives kernel_probe.cpp, the test driver of the native kernels that no
+Python function reaches (ascending Chebyshev kernels, the AVX2 entry points,
+compensated_dot) and of the interval enclosure in floating-point environments
+that Python cannot set. CMake builds the probe from kernel_probe.cpp against
+the module's own native library, with the module's floating-point flags."""
 
-import pathlib
 import subprocess
-import sys
-
-HERE = pathlib.Path(__file__).resolve().parent
-ROOT = HERE.parents[1]
-sys.path.insert(0, str(ROOT / "tests" / "support"))
-
-from native_build import build_executable  # noqa: E402
-
-SOURCES = [ROOT / "src/numerics/chebyshev.cpp", ROOT / "src/numerics/interpolation.cpp",
-           ROOT / "src/numerics/interval_enclosure.cpp"]
-
-
-def build_probe(out_dir):
-    return build_executable([HERE / "kernel_probe.cpp", *SOURCES],
-                            pathlib.Path(out_dir) / "kernel_probe")
 
 
 def _fmt(v):

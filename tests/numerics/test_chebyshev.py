@@ -11,8 +11,6 @@ import numpy as np
 import pytest
 from numpy.polynomial import chebyshev as npcheb
 
-from kernel_probe import KernelProbe, build_probe
-
 EPS = np.finfo(float).eps
 
 
@@ -312,11 +310,6 @@ def test_keyword_arguments(tn):
 
 
 # --- native kernels through the probe ---------------------------------------
-
-@pytest.fixture(scope="module")
-def probe(tmp_path_factory):
-    return KernelProbe(build_probe(tmp_path_factory.mktemp("kernel_probe")))
-
 
 SENTINEL = 10.5  # the probe's initial output value
 

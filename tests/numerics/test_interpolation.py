@@ -10,8 +10,6 @@ import numpy as np
 import pytest
 from scipy.interpolate import BarycentricInterpolator, KroghInterpolator
 
-from kernel_probe import KernelProbe, build_probe
-
 EPS = np.finfo(float).eps
 J2000 = 2451545.0
 
@@ -89,7 +87,8 @@ def orbit_table(n, seed=1, first_jd=J2000 + 3000.25):
 def spice_type13(tmp_path_factory):
     """Writes the orbit table as SPK type 13 segments with CSPICE, one file per
     window size, and evaluates them with spkgeo."""
-    sp = pytest.importorskip("spiceypy")
+    import spiceypy as sp
+
     epochs, states = orbit_table(40)
     t = np.array([(j - J2000) * 86400.0 for j in epochs])
     folder = tmp_path_factory.mktemp("type13")
@@ -323,11 +322,6 @@ def test_wrong_kinds_of_argument(tn, call, exc):
 
 
 # --- compensated_dot (native only, through the probe) ------------------------
-
-@pytest.fixture(scope="module")
-def probe(tmp_path_factory):
-    return KernelProbe(build_probe(tmp_path_factory.mktemp("kernel_probe")))
-
 
 def test_compensated_dot_edge_cases(probe):
     a = [1.0] + [1e-16] * 10

@@ -11,8 +11,6 @@ import random
 import mpmath
 import pytest
 
-from kernel_probe import KernelProbe, build_probe
-
 mpmath.mp.dps = 60
 EPS = 2.0 ** -52
 
@@ -178,10 +176,9 @@ def test_directed_rounding_is_refused_before_the_arguments(tn):
     tn._quorvel_chebyshev_enclosure([1.0], point_argument(0.5), True)
 
 
-def test_flush_to_zero_is_refused(tmp_path_factory):
+def test_flush_to_zero_is_refused(probe):
     """Python cannot switch the SSE flush-to-zero modes; the probe sets them
     around a native call and restores them."""
-    probe = KernelProbe(build_probe(tmp_path_factory.mktemp("kernel_probe")))
     assert probe.enclosure(["nearest", "upward", "ftz", "ftz_daz", "nearest"]) == [
         "ok",
         "quorvel_arithmetic_model_requires_round_to_nearest",

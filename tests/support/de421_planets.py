@@ -10,18 +10,14 @@ routes Mercury = s4 + s5 and Venus = s6 + s7 and CSPICE's own chains 199 -> 1 ->
 and 299 -> 2 -> 0 exist in one kernel.
 """
 
-import pathlib
 import shutil
-import sys
 
 import numpy as np
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from de421_spk import ensure_de421_spk
+from fixture_files import FIXTURE_DIR, ensure_file
 
-from de421_spk import PROJECT_ROOT, ensure_de421_spk  # noqa: E402
-from fixture_files import ensure_file  # noqa: E402
-
-DEFAULT_PATH = PROJECT_ROOT / "build" / "data" / "de421_planets.bsp"
+DEFAULT_PATH = FIXTURE_DIR / "de421_planets.bsp"
 
 # (NAIF body, centre) of the 14 public route segments, in the evaluator's order.
 PUBLIC_ROUTE = [(10, 0), (3, 0), (399, 3), (301, 3), (1, 0), (199, 1), (2, 0), (299, 2),

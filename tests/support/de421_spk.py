@@ -10,16 +10,12 @@ the Earth-Moon barycentre (3), split from the geocentric Moon by EMRAT.
 """
 
 import pathlib
-import sys
 
 import numpy as np
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from fixture_files import FIXTURE_DIR, ensure_file
 
-from fixture_files import ensure_file  # noqa: E402
-
-PROJECT_ROOT = pathlib.Path(__file__).resolve().parents[2]
-DEFAULT_PATH = PROJECT_ROOT / "build" / "data" / "de421.bsp"
+DEFAULT_PATH = FIXTURE_DIR / "de421.bsp"
 
 # (array name, NAIF body, NAIF centre)
 BARYCENTRIC = [

@@ -1,8 +1,14 @@
-"""Fixture files written once under build/data and then reused."""
+"""Where the test data lives: the files kept in tests/data, and the fixture
+files written once under build/data and then reused."""
 
 import os
 import pathlib
 import tempfile
+
+PROJECT_ROOT = pathlib.Path(__file__).resolve().parents[2]
+DATA_DIR = PROJECT_ROOT / "tests" / "data"
+# build/ is not under version control: a fresh clone writes these on its first run.
+FIXTURE_DIR = PROJECT_ROOT / "build" / "data"
 
 
 def ensure_file(path, write):

@@ -3,7 +3,7 @@ tests/data, as the rows that set_nutation_2000a_tables takes."""
 
 import pathlib
 
-DATA_DIR = pathlib.Path(__file__).resolve().parents[1] / "data"
+from fixture_files import DATA_DIR
 
 
 def read_iers_nutation_table(path):

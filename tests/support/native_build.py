@@ -1,85 +1,97 @@
-"""Builds the test-only C++ drivers (probe executables and probe extension
-modules) with the module's own compiler flags.
+"""Finds the C++ test probes and benchmark drivers (programs and a test-only
+extension module over native code that Python cannot reach) in the build
+folder that made the installed module.
 
-The floating-point flags are part of the module's results: a probe compiled
-otherwise (FMA contraction, fast-math, a host instruction set) could compute
-other bits than the module does. They are written here once, as CMakeLists.txt
-gives them (tests/module/test_native_build_flags.py compares the two).
+CMake builds them beside the module when its option TAVRI_NATIVE_BUILD_PROBES
+is on (scripts/setup.sh and scripts/build.sh turn it on; a plain
+`pip install .` leaves it off), with the module's own compiler flags and linked
+against the same tavri_core static library, into <build folder>/probes. The
+installed module is a stripped copy of the one in its build folder; both carry
+the same GNU build ID, which is how the folder is recognised.
 """
 
+import functools
 import importlib.util
-import os
 import pathlib
-import shutil
-import subprocess
+import struct
 import sysconfig
 
-import pytest
+from fixture_files import PROJECT_ROOT
 
-PROJECT_ROOT = pathlib.Path(__file__).resolve().parents[2]
-SOURCE_DIR = PROJECT_ROOT / "src"
+BUILD_ROOT = PROJECT_ROOT / "build"
+HOW_TO_BUILD = ("build them with sh scripts/build.sh (or sh scripts/setup.sh), or with "
+                "pip install --no-build-isolation -C cmake.define.TAVRI_NATIVE_BUILD_PROBES=ON .")
 
-# CMAKE_CXX_STANDARD 20 without extensions.
-STANDARD_FLAG = "-std=c++20"
-# CMakeLists.txt's add_compile_options: no contraction into FMA, no fast-math,
-# no -march; then the warnings.
-COMPILE_OPTIONS = ["-O2", "-ffp-contract=off", "-fno-fast-math", "-Wall", "-Wextra"]
-# A probe is test code of this tree: a warning in it or in the sources it
-# compiles fails its build.
-PROBE_FLAGS = [STANDARD_FLAG, *COMPILE_OPTIONS, "-Werror"]
-# A probe extension links the native library, which is built position
-# independent, with hidden symbols and with OpenMP.
-EXTENSION_FLAGS = ["-fPIC", "-shared", "-fvisibility=hidden", "-fopenmp"]
+# ELF constants: section type of notes, and the note type of the GNU build ID.
+SHT_NOTE = 7
+NT_GNU_BUILD_ID = 3
 
 
-def find_compiler():
-    """The C++ compiler ($CXX, else g++, else c++); skips the test if there is none."""
-    for name in (os.environ.get("CXX"), "g++", "c++"):
-        if name:
-            path = shutil.which(name)
-            if path is not None:
-                return path
-    pytest.skip("no C++ compiler ($CXX, g++ or c++) to build the test probe")
+def gnu_build_id(path):
+    """The GNU build ID of a 64-bit little-endian ELF file, as bytes, or None."""
+    data = pathlib.Path(path).read_bytes()
+    if data[:6] != b"\x7fELF\x02\x01":
+        return None
+    section_offset, = struct.unpack_from("<Q", data, 0x28)
+    entry_size, count = struct.unpack_from("<HH", data, 0x3A)
+    for i in range(count):
+        header = section_offset + i * entry_size
+        section_type, = struct.unpack_from("<I", data, header + 4)
+        if section_type != SHT_NOTE:
+            continue
+        offset, size = struct.unpack_from("<QQ", data, header + 0x18)
+        end = offset + size
+        while offset + 12 <= end:
+            name_size, desc_size, note_type = struct.unpack_from("<III", data, offset)
+            name_start = offset + 12
+            desc_start = name_start + (name_size + 3) // 4 * 4
+            if note_type == NT_GNU_BUILD_ID and data[name_start:name_start + name_size] == b"GNU\0":
+                return data[desc_start:desc_start + desc_size]
+            offset = desc_start + (desc_size + 3) // 4 * 4
+    return None
 
 
-def _compile(command):
-    done = subprocess.run(command, capture_output=True, text=True)
-    if done.returncode != 0:
-        raise RuntimeError(f"probe build failed ({done.returncode}): {' '.join(command)}\n"
-                           f"{done.stderr}")
+@functools.lru_cache(maxsize=None)
+def module_build_dir():
+    """The folder under build/ whose module is the one Python imports."""
+    import _tavri_native
+
+    installed = pathlib.Path(_tavri_native.__file__)
+    wanted = gnu_build_id(installed)
+    if wanted is None:
+        raise RuntimeError(f"native_build: {installed} carries no GNU build ID to find its "
+                           "build folder by")
+    for candidate in sorted(BUILD_ROOT.glob(f"*/{installed.name}")):
+        if gnu_build_id(candidate) == wanted:
+            return candidate.parent
+    raise RuntimeError(f"native_build: no folder under {BUILD_ROOT} holds the build of the "
+                       f"installed {installed}; {HOW_TO_BUILD}")
 
 
-def build_executable(sources, output, extra_flags=()):
-    """Compiles the sources (paths; the module's src/ on the include path) into
-    the executable `output` and returns its path."""
-    output = pathlib.Path(output)
-    _compile([find_compiler(), *PROBE_FLAGS, *extra_flags, "-I", str(SOURCE_DIR),
-              *map(str, sources), "-o", str(output)])
-    return output
+def build_type():
+    """CMAKE_BUILD_TYPE of the installed module's build (Release, Debug...)."""
+    cache = module_build_dir() / "CMakeCache.txt"
+    for line in cache.read_text().splitlines():
+        if line.startswith("CMAKE_BUILD_TYPE:"):
+            return line.split("=", 1)[1]
+    return ""
 
 
-def find_native_library():
-    """libtavri_core.a of the last build (build/<wheel tag>/), or None."""
-    candidates = sorted((PROJECT_ROOT / "build").glob("*/libtavri_core.a"),
-                        key=lambda p: p.stat().st_mtime, reverse=True)
-    return candidates[0] if candidates else None
+def probe_path(name):
+    """Path of the probe or driver `name` (a CMake target of that name) built
+    beside the installed module."""
+    path = module_build_dir() / "probes" / name
+    if not path.exists():
+        raise RuntimeError(f"native_build: {path} does not exist: the module in "
+                           f"{module_build_dir()} was built without the C++ test probes; "
+                           f"{HOW_TO_BUILD}")
+    return path
 
 
-def build_extension(name, sources, dest_dir):
-    """Compiles the sources into the pybind11 extension module `name`, linked
-    against the built native library, in dest_dir, and imports it."""
-    import pybind11
-
-    library = find_native_library()
-    if library is None:
-        raise RuntimeError("no built libtavri_core.a under build/; run scripts/setup.sh")
-    target = pathlib.Path(dest_dir) / (name + sysconfig.get_config_var("EXT_SUFFIX"))
-    # pybind11's and Python's headers are system headers: their warnings are
-    # not this tree's.
-    _compile([find_compiler(), *PROBE_FLAGS, *EXTENSION_FLAGS, "-I", str(SOURCE_DIR),
-              "-isystem", pybind11.get_include(), "-isystem", sysconfig.get_paths()["include"],
-              *map(str, sources), str(library), "-o", str(target)])
-    import_spec = importlib.util.spec_from_file_location(name, target)
+def load_probe_module(name):
+    """Imports the test-only extension module `name` built beside the module."""
+    path = probe_path(name + sysconfig.get_config_var("EXT_SUFFIX"))
+    import_spec = importlib.util.spec_from_file_location(name, path)
     module = importlib.util.module_from_spec(import_spec)
     import_spec.loader.exec_module(module)
     return module

@@ -26,14 +26,6 @@ DELTET/M               = (  6.239996D0   1.99096871D-7 )
 SHORT_TABLE = "DELTET/DELTA_AT = ( 31, @1997-JUL-1\n 32, @1999-JAN-1\n 33, @2006-JAN-1 )\n"
 
 
-@pytest.fixture(scope="module")
-def naif0012(data_dir):
-    path = str(data_dir / "naif0012.tls")
-    sp.furnsh(path)
-    yield path
-    sp.unload(path)
-
-
 @pytest.fixture
 def loaded(tn, naif0012):
     tn.load_naif_lsk(naif0012)

@@ -1,0 +1,13 @@
+"""Fixtures of the numerics tests: the kernel probe (kernel_probe.cpp), built
+beside the module."""
+
+import pytest
+
+from native_build import probe_path
+
+from .kernel_probe import KernelProbe
+
+
+@pytest.fixture(scope="session")
+def probe():
+    return KernelProbe(probe_path("kernel_probe"))
