@@ -12,7 +12,7 @@ void register_daf_catalog(py::module_& m) {
     m.def(
         "read_daf_catalog",
         [](const std::string& path) {
-            convert::file_path_argument(path);
+            convert::file_path_argument(path, "read_daf_catalog");
             DafFileInfo info;
             {
                 py::gil_scoped_release release;

@@ -58,7 +58,7 @@ void register_open_pck_kernel(py::module_& m) {
     m.def(
         "open_pck_kernel",
         [](const std::string& path) {
-            convert::file_path_argument(path);
+            convert::file_path_argument(path, "open_pck_kernel");
             py::gil_scoped_release release;
             return open_pck_kernel(path);
         },

@@ -42,7 +42,7 @@ void register_segment_payloads(py::module_& m) {
         "read_spk_chebyshev_segment_payload",
         [](const std::string& path, std::int32_t start_i, std::int32_t end_i, bool little_endian,
            std::int32_t data_type) {
-            convert::file_path_argument(path);
+            convert::file_path_argument(path, "read_spk_chebyshev_segment_payload");
             SpkChebyshevPayload payload;
             {
                 py::gil_scoped_release release;
@@ -56,7 +56,7 @@ void register_segment_payloads(py::module_& m) {
         "load_spk_segment_evaluator",
         [](const std::string& path, std::int32_t start_i, std::int32_t end_i, bool little_endian,
            std::int32_t data_type) {
-            convert::file_path_argument(path);
+            convert::file_path_argument(path, "load_spk_segment_evaluator");
             py::gil_scoped_release release;
             return load_spk_segment_evaluator(path, start_i, end_i, little_endian, data_type);
         },
@@ -65,7 +65,7 @@ void register_segment_payloads(py::module_& m) {
     m.def(
         "read_spk_type13_segment_payload",
         [](const std::string& path, std::int32_t start_i, std::int32_t end_i, bool little_endian) {
-            convert::file_path_argument(path);
+            convert::file_path_argument(path, "read_spk_type13_segment_payload");
             SpkType13Payload payload;
             {
                 py::gil_scoped_release release;

@@ -130,7 +130,7 @@ void register_open_spk_kernel(py::module_& m) {
     m.def(
         "open_spk_kernel",
         [](const std::string& path) {
-            convert::file_path_argument(path);
+            convert::file_path_argument(path, "open_spk_kernel");
             // Read with the interpreter lock held: os.environ writes from other
             // Python threads go through putenv under the same lock.
             const std::uint64_t limit =

@@ -158,9 +158,9 @@ Vec3 vec3_value_from_sequence(const py::sequence& seq) {
     return Vec3{v[0], v[1], v[2]};
 }
 
-const std::string& file_path_argument(const std::string& path) {
+const std::string& file_path_argument(const std::string& path, const char* function) {
     if (path.find('\0') != std::string::npos) {
-        throw std::invalid_argument("file path must not contain a NUL byte");
+        throw std::invalid_argument(std::string(function) + ": path must not contain a NUL byte");
     }
     return path;
 }

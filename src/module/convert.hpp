@@ -47,10 +47,11 @@ Mat3 mat3_value_from_sequence(const py::sequence& seq);
 std::array<double, 3> vec3_from_sequence(const py::sequence& seq);
 Vec3 vec3_value_from_sequence(const py::sequence& seq);
 
-// A file path passed from Python. An embedded NUL byte would make the file
-// opened differ from the one named, so it is refused (std::invalid_argument,
-// ValueError), as Python's own open() refuses it.
-const std::string& file_path_argument(const std::string& path);
+// A file path passed from Python to `function`. An embedded NUL byte would
+// make the file opened differ from the one named, so it is refused with
+// std::invalid_argument (ValueError) "<function>: path must not contain a NUL
+// byte", as Python's own open() refuses it.
+const std::string& file_path_argument(const std::string& path, const char* function);
 
 py::list double_vector_to_list(const std::vector<double>& values);
 py::tuple double_vector_to_tuple(const std::vector<double>& values);

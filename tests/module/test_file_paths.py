@@ -25,4 +25,4 @@ def test_embedded_nul_is_refused(name, call, de421_path, data_dir):
     real = str(data_dir / "naif0012.tls") if name == "load_naif_lsk" else de421_path
     with pytest.raises(ValueError) as excinfo:
         call(real + "\0.ignored")
-    assert str(excinfo.value) == "file path must not contain a NUL byte"
+    assert str(excinfo.value) == name + ": path must not contain a NUL byte"
