@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "math/constants.hpp"
+
 namespace tavri::native {
 
 namespace {
@@ -24,6 +26,24 @@ double wrap_degrees_180(double x) {
     while (x > 180.0) x -= 360.0;
     while (x <= -180.0) x += 360.0;
     return x;
+}
+
+double wrap_degrees_below_180(double x) {
+    double y = std::fmod(x + 180.0, 360.0);
+    if (y < 0.0) {
+        y += 360.0;
+        if (y >= 360.0) y = 0.0;
+    }
+    return y - 180.0;
+}
+
+double normalize_radians(double x) {
+    double y = std::fmod(x, kTwoPi);
+    if (y < 0.0) {
+        y += kTwoPi;
+        if (y >= kTwoPi) y = 0.0;
+    }
+    return y;
 }
 
 }  // namespace tavri::native
