@@ -61,4 +61,22 @@ double fmod_reduce_radians(double x) {
     return r;
 }
 
+double wrap_degrees_below_180(double x) {
+    double y = std::fmod(x + 180.0, 360.0);
+    if (y < 0.0) {
+        y += 360.0;
+        if (y >= 360.0) y = 0.0;
+    }
+    return y - 180.0;
+}
+
+double normalize_radians(double x) {
+    double y = std::fmod(x, kTwoPi);
+    if (y < 0.0) {
+        y += kTwoPi;
+        if (y >= kTwoPi) y = 0.0;
+    }
+    return y;
+}
+
 }  // namespace tavri::native

@@ -53,4 +53,14 @@ double floor_reduce_radians(double x);
 // NaN.
 double fmod_reduce_radians(double x);
 
+// Degrees to [-180, 180): (fmod(x + 180, 360), plus 360 when negative) - 180,
+// so 180 becomes -180; -180 where the added turn lands on exactly 360 (x just
+// below -180). NaN and infinite x give NaN.
+double wrap_degrees_below_180(double x);
+
+// Radians to [0, 2 pi): fmod(x, 2 pi), plus 2 pi when negative, and 0 where
+// that lands on exactly 2 pi (a tiny negative x); the sum is otherwise kept
+// as it rounds. NaN and infinite x give NaN.
+double normalize_radians(double x);
+
 }  // namespace tavri::native

@@ -16,6 +16,7 @@ inline constexpr double kDaysPerJulianCentury = 36525.0;
 
 // WGS-84 ellipsoid.
 inline constexpr double kWgs84SemiMajorAxisKm = 6378.137;
+inline constexpr double kWgs84SemiMajorAxisSquaredKm2 = 40680631.59076899;
 inline constexpr double kWgs84FirstEccentricitySquared = 0.0066943799901413165;
 inline constexpr double kWgs84SemiMinorAxisSquaredKm2 = 40408299.98466144;
 inline constexpr double kWgs84OneMinusEccentricitySquared = 0.9933056200098587;  // b^2 / a^2

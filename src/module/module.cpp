@@ -24,8 +24,10 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 4 TtToTdbEvaluator
     tn::register_tt_to_tdb_evaluator(m);  // 4
     // 5 PenumbralClearanceScan
+    tn::register_clearance_scanner(m);  // 5-6
     // 6 PenumbralClearanceScanner
     // 7 PenumbralEnvelopeCandidate
+    tn::register_azimuth_intervals(m);  // 7-9
     // 8 penumbral_lawful_azimuth_interval
     // 9 penumbral_envelope_candidates
     // 10 ChebyshevEvaluator

@@ -57,4 +57,8 @@ void register_declination_and_separation(py::module_& m);  // declination_batch,
 void register_pair_searches(py::module_& m);         // find_conjunctions ... find_ingresses
 void register_evaluator_separation(py::module_& m);  // angular_separation (second evaluator overload)
 
+// penumbra
+void register_clearance_scanner(py::module_& m);     // PenumbralClearanceScan, PenumbralClearanceScanner
+void register_azimuth_intervals(py::module_& m);     // PenumbralEnvelopeCandidate ... penumbral_envelope_candidates
+
 }  // namespace tavri::native

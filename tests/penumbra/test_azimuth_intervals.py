@@ -1,0 +1,185 @@
+"""The lawful azimuth interval and the envelope candidates: closed forms of
+cylinders through the Earth's centre, the Moon-shadow cases against the numpy
+and scipy oracle, the mapping of failures to ValueError and ArithmeticError,
+and the refusal of degenerate before and after rows."""
+
+import math
+
+import numpy as np
+import pytest
+
+import _tavri_native as tn
+from penumbra_oracle import (TWO_PI, basis_row, clearance, envelope_roots, half_chord_sq,
+                             lawful_limbs, moon_shadow, row_of_basis)
+
+U, V = [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]
+
+
+def cylinder(radius_km):
+    """A cylinder along +x through the Earth's centre (slope 0); its generator
+    at azimuth az meets the ellipsoid where (r cos az)^2/a^2 + (r sin az)^2/b^2
+    <= 1."""
+    return basis_row([0.0, 0.0, 0.0], [1.0, 0.0, 0.0], -1e5, radius_km, 0.0, U, V)
+
+
+def circular_distance(a, b):
+    return abs((a - b + math.pi) % TWO_PI - math.pi)
+
+
+def test_cylinder_limbs_in_closed_form():
+    # r = 6370 km: cos^2 az = (1/r^2 - 1/b^2) / (1/a^2 - 1/b^2) at the limbs,
+    # az = +-0.6635137108666653 about the maximum at azimuth 0; the samples at
+    # 0 and 180 degrees are equal, and the search refines around the first.
+    start, end, full = tn.penumbral_lawful_azimuth_interval(cylinder(6370.0))
+    assert full == 0.0
+    # 1e-12 rad: the limb bisection runs to the last bit; what is left is the
+    # rounding of the half-chord near its zero (slope ~1e8 km^2/rad).
+    assert circular_distance(start, -0.6635137108666653) < 1e-12
+    assert circular_distance(end, 0.6635137108666653) < 1e-12
+    assert end - start == pytest.approx(2 * 0.6635137108666653, abs=1e-12)
+
+
+def test_cylinder_full_circle_and_miss():
+    start, end, full = tn.penumbral_lawful_azimuth_interval(cylinder(6000.0))
+    assert full == 1.0 and end == start + TWO_PI
+    # The maximum is at azimuth 0 (tied with pi, refined around 0); 1e-6 rad
+    # is the reach of a golden section on a flat maximum. The azimuth is
+    # reduced into [0, 2 pi), 2 pi itself excluded.
+    assert 0.0 <= start < TWO_PI and circular_distance(start, 0.0) < 1e-6
+    with pytest.raises(ArithmeticError) as excinfo:
+        tn.penumbral_lawful_azimuth_interval(cylinder(6380.0))
+    assert type(excinfo.value) is ArithmeticError
+    assert str(excinfo.value) == "penumbral cone has no strict WGS-84 intersection"
+    with pytest.raises(ArithmeticError, match="^penumbral cone has no strict WGS-84 intersection$"):
+        tn.penumbral_envelope_candidates(cylinder(6380.0), row_of_basis(cylinder(6380.0)),
+                                         row_of_basis(cylinder(6390.0)))
+
+
+def test_lawful_arcs_of_the_moon_shadow_against_the_oracle(moon_cases):
+    # Limbs: zeros of the squared half-chord on a 0.01-degree grid refined by
+    # brentq; 1e-9 rad is far above both searches' rounding (~1e-15 rad).
+    full_circles = 0
+    for basis, _, _ in moon_cases:
+        start, end, full = tn.penumbral_lawful_azimuth_interval(basis)
+        limbs = lawful_limbs(basis)
+        if full:
+            full_circles += 1
+            assert limbs == [] and end == start + TWO_PI
+            assert half_chord_sq(basis, np.linspace(0, TWO_PI, 3601)).min() > 0
+            continue
+        assert len(limbs) == 2 and start < end < start + TWO_PI
+        assert sorted([start % TWO_PI, end % TWO_PI]) == pytest.approx(limbs, abs=1e-9)
+        # The arc is the side of the limbs where the generators pierce.
+        inside = half_chord_sq(basis, np.linspace(start, end, 101)[1:-1])
+        assert inside.min() > 0
+    assert 0 < full_circles < len(moon_cases)
+
+
+@pytest.mark.parametrize("axis_index, expected", [
+    # Moving the before and after rows by -+50 km along y, the clearances of an
+    # Earth point are equal where its offset from the axis is perpendicular
+    # to y: azimuths pi/2 and 3 pi/2; along z, 0 and pi (the first across the
+    # arc's seam, which begins at the maximum near azimuth 0).
+    (1, [math.pi / 2, 3 * math.pi / 2]),
+    (2, [0.0, math.pi]),
+])
+def test_envelope_roots_of_a_cylinder_in_closed_form(axis_index, expected):
+    basis = cylinder(3000.0)
+    before, after = row_of_basis(basis), row_of_basis(basis)
+    before[axis_index] -= 50.0
+    after[axis_index] += 50.0
+    candidates = tn.penumbral_envelope_candidates(basis, before, after)
+    assert len(candidates) == 2
+    azimuths = [c.azimuth_rad for c in candidates]
+    assert azimuths == sorted(azimuths) and all(0.0 <= a < TWO_PI for a in azimuths)
+    # 1e-9 rad: the objective's slope is ~100 km/rad, so the root tolerance
+    # of 1e-12 km leaves 1e-14 rad.
+    for found, exact in zip(sorted(azimuths, key=lambda a: circular_distance(a, expected[0])),
+                            expected):
+        assert circular_distance(found, exact) < 1e-9
+
+
+def test_envelope_candidates_of_the_moon_shadow_against_the_oracle(moon_cases):
+    # Root sets: the oracle objective on a grid of 20000 steps over the arc,
+    # brentq on each sign change; equal within 1e-9 rad (both refine to the
+    # last bits; the objective's slope is tens of km/rad).
+    total = 0
+    for basis, before, after in moon_cases:
+        start, end, _ = tn.penumbral_lawful_azimuth_interval(basis)
+        candidates = tn.penumbral_envelope_candidates(basis, before, after)
+        expected = envelope_roots(basis, before, after, start, end)
+        assert [c.azimuth_rad for c in candidates] == pytest.approx(expected, abs=1e-9)
+        for c in candidates:
+            x = np.array([c.xyz_itrf_km])
+            # Equal clearances to 1e-9 km, and both near the cone's own 0: the
+            # point lies on the basis cone, between the before and after cones.
+            assert clearance(after, x)[0] == pytest.approx(clearance(before, x)[0], abs=1e-9)
+            assert abs(clearance(row_of_basis(basis), x)[0]) < 1e-8
+            # The half-chord of the candidate's generator, 1e-9 relative.
+            assert c.signed_half_chord_sq_km2 == pytest.approx(
+                half_chord_sq(basis, c.azimuth_rad)[0], rel=1e-9)
+        total += len(candidates)
+    assert total >= 6
+
+
+def test_validation_order_of_the_three_rows():
+    basis = moon_shadow((0.0, 5000.0))
+    good = row_of_basis(basis)
+    bad_axis = good[:3] + [2.0, 0.0, 0.0] + good[6:]
+    bad_radius = good[:6] + [math.nan, good[7]]
+    bad_basis = basis[:9] + [math.nan] + basis[10:]
+    cases = [
+        ((bad_basis, bad_axis, bad_radius), "penumbral shadow basis must be finite"),
+        ((basis, bad_axis, bad_radius), "penumbral shadow axis must be unit length"),
+        ((basis, good, bad_radius), "penumbral shadow cone terms must be finite"),
+        # Identical rows are refused after the three validations, and before
+        # any geometry: this basis row misses the Earth altogether.
+        ((cylinder(7000.0), good, good),
+         "penumbral_envelope_candidates: before_shadow_row and after_shadow_row must differ"),
+        ((basis, good, list(good)),
+         "penumbral_envelope_candidates: before_shadow_row and after_shadow_row must differ"),
+    ]
+    for args, message in cases:
+        with pytest.raises(ValueError) as excinfo:
+            tn.penumbral_envelope_candidates(*args)
+        assert type(excinfo.value) is ValueError and str(excinfo.value) == message
+
+
+def test_rows_too_close_to_separate_stop_with_arithmetic_error():
+    # A plane point moved by 5e-11 km: the objective is rounding noise of
+    # either sign at every azimuth, and its roots are countless. The search
+    # stops at 4096 roots instead of returning tens of thousands of points.
+    basis = moon_shadow((0.0, 5000.0))
+    before, after = row_of_basis(basis), row_of_basis(basis)
+    after[1] += 5e-11
+    with pytest.raises(ArithmeticError) as excinfo:
+        tn.penumbral_envelope_candidates(basis, before, after)
+    assert type(excinfo.value) is ArithmeticError
+    assert str(excinfo.value) == (
+        "penumbral_envelope_candidates: more than 4096 azimuth roots; before_shadow_row and "
+        "after_shadow_row are too close to separate")
+
+
+def test_no_root_gives_an_empty_list():
+    # After and before differ by a radius change only: the clearances differ
+    # by the same 0.5 km everywhere.
+    basis = moon_shadow((0.0, 5000.0))
+    before, after = row_of_basis(basis), row_of_basis(basis)
+    after[6] += 0.5
+    assert tn.penumbral_envelope_candidates(basis, before, after) == []
+
+
+def test_keyword_arguments_and_result_members():
+    basis = cylinder(3000.0)
+    before, after = row_of_basis(basis), row_of_basis(basis)
+    before[1] -= 50.0
+    after[1] += 50.0
+    arc = tn.penumbral_lawful_azimuth_interval(shadow_row=basis)
+    assert isinstance(arc, list) and len(arc) == 3
+    (first, _) = tn.penumbral_envelope_candidates(shadow_row=basis, before_shadow_row=before,
+                                                  after_shadow_row=after)
+    assert isinstance(first.xyz_itrf_km, list) and len(first.xyz_itrf_km) == 3
+    with pytest.raises(AttributeError):
+        first.azimuth_rad = 0.0
+    with pytest.raises(TypeError):
+        tn.PenumbralEnvelopeCandidate()
