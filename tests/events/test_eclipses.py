@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import eclipse_oracles
-from linear_bodies import J2000, fixed_body, linear_body
+from moving_bodies import J2000, fixed_body, linear_body, smooth_body
 
 START, END = 2451544.5, 2462502.5  # 2000-01-01 .. 2030-01-01 TDB
 # skyfield's eclipselib radii, so that the lunar eclipse sets compare.
@@ -123,6 +123,24 @@ def test_candidate_limits_are_accepted_and_short_ranges_evaluate_nothing(tn, geo
                                                step) == []
     with pytest.raises(ValueError, match="outside payload coverage"):
         tn.find_lunar_syzygy_candidates(nowhere, nowhere, START, START + 4.0, 3.0, 2.0)
+
+
+def test_a_candidate_within_a_step_of_the_last_is_dropped(tn):
+    # The Moon's direction wobbles 0.29 +- 0.14 deg from the Sun's with a
+    # period of 3.2 days: sampled every 2 days from J2000, the scan sees the
+    # least separations at J2000 + 2.4 and + 5.6 days and the greatest
+    # between them at + 4.0, also below the 3-degree limit but within a
+    # step of the first.
+    period = 3.2
+
+    def moon_path(jd):
+        u = 0.005 + 0.0025 * np.sin(2.0 * np.pi * (jd - J2000) / period)
+        return (MOON_KM, MOON_KM * u, 0.0)
+    sun = fixed_body(tn, (SUN_KM, 0.0, 0.0))
+    moon = smooth_body(tn, moon_path, J2000 - 1.0, J2000 + 9.0, 10)
+    found = tn.find_solar_syzygy_candidates(sun, moon, J2000, J2000 + 8.0, 3.0, 2.0)
+    assert found == pytest.approx([J2000 + 0.75 * period, J2000 + 1.75 * period],
+                                  abs=minimiser_bound(J2000, 1e-9))
 
 
 # ---------------------------------------------------------------------------

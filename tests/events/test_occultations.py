@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import eclipse_oracles
-from linear_bodies import J2000, fixed_body, linear_body
+from moving_bodies import J2000, fixed_body, linear_body
 
 # The moving body: 400000 km away along x, offset p km along z at J2000 and
 # moving along y; the fixed one 1e8 km away along x.

@@ -7,7 +7,7 @@ import threading
 
 import pytest
 
-from linear_bodies import J2000, fixed_body, linear_body
+from moving_bodies import J2000, fixed_body, linear_body
 
 # 2001-01-01 .. 2003-01-01: Saturn was occulted by the Moon five times.
 START, END = 2451910.5, 2452640.5
