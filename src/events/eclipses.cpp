@@ -1,8 +1,8 @@
 #include "events/eclipses.hpp"
 
 #include <cmath>
-#include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "events/apparent_radius.hpp"
 #include "events/evaluator_arguments.hpp"
@@ -58,11 +58,12 @@ double syzygy_separation(const SunMoon& p, bool lunar) {
     return angular_separation(lunar ? negated(p.sun) : p.sun, p.moon);
 }
 
-// The angle that the separation must stay below for the discs to overlap.
+// The angle that the separation must stay below for the discs to overlap
+// (solar) or for the Moon's disc to touch the penumbra (lunar).
 struct OverlapLimit {
     double r_sun_km;
     double r_moon_km;
-    double r_earth_km;  // unused for solar eclipses
+    double r_earth_km;  // lunar only
     bool lunar;
 
     double at(const SunMoon& p) const {

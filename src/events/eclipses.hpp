@@ -10,10 +10,12 @@
 // the discs overlap, geocentrically and without parallax: the Sun's and the
 // Moon's apparent radii for a solar eclipse (so partial eclipses seen only
 // away from the axis are missed), the Earth's penumbra at the Moon's distance
-// (Danjon's 1.01 enlargement of the Moon's parallax) and the Moon's radius
-// for a lunar one. Apparent radii are asin(r / d) with the ratio clamped to
-// [-1, 1]. Epochs are Julian dates passed unchanged to the evaluators, angles
-// degrees, radii km.
+// (Danjon's 1.01 enlargement of the Moon's parallax; Explanatory Supplement
+// to the Astronomical Almanac, 3rd ed., 11.2.3) and the Moon's radius for a
+// lunar one. Apparent radii are asin(r / d) with the ratio clamped to
+// [-1, 1]; syzygies, least separations and contacts come from the Brent
+// solvers of numerics/solvers.hpp. Epochs are Julian dates passed unchanged
+// to the evaluators, angles degrees, radii km.
 //
 // Nothing here keeps state between calls; concurrent searches may share
 // evaluators (each guards its own cache).
@@ -57,10 +59,11 @@ std::vector<double> find_syzygy_candidates(const std::shared_ptr<IEvaluator>& su
 // rho_moon + rho_sun exceeds the separation; contacts are the roots of the
 // separation minus the radii (recomputed at each epoch) within 0.1 day of
 // t_mid, else t_mid. A root that recurs (an objective exactly 0 at a scan
-// sample) gives one event. An empty handle is refused with the pair searches'
-// refusal (std::invalid_argument); a step that cannot advance with
-// find_roots' std::invalid_argument; evaluator failures of the scan and at
-// t_mid propagate.
+// sample) gives one event. An empty handle is refused as
+// require_event_evaluator does; a step that cannot advance with find_roots'
+// std::invalid_argument; evaluator failures of the scan and at t_mid
+// propagate (a non-finite jd_start: std::invalid_argument "native evaluator
+// epoch must be finite").
 std::vector<Event> find_solar_eclipses(const std::shared_ptr<IEvaluator>& sun,
                                        const std::shared_ptr<IEvaluator>& moon,
                                        double jd_start, double jd_end, double r_sun_km,

@@ -1,6 +1,7 @@
 // The one refusal of an empty evaluator handle (None from Python) for the
 // search pool's tasks and the eclipse searches: the pair searches' refusal,
-// std::invalid_argument (ValueError), raised before any work.
+// std::invalid_argument "evaluator argument must not be None" (ValueError),
+// raised before any work.
 #pragma once
 
 #include <memory>

@@ -5,8 +5,10 @@
 // positions from the cached IEvaluator::evaluate, in the evaluators' common
 // frame); its extrema come from find_extrema with the caller's step and the
 // tolerance 1e-12, each kept when the separation is below the sum of the two
-// apparent radii asin(r / d) taken at that extremum. Epochs are Julian dates
-// in the evaluators' time scale, angles degrees, radii and distances km.
+// apparent radii asin(r / d) taken at that extremum; extrema and contacts
+// come from the Brent solvers of numerics/solvers.hpp. Epochs are Julian
+// dates in the evaluators' time scale, angles degrees, radii and distances
+// km.
 //
 // Nothing here keeps state between calls; concurrent searches may share
 // evaluators (each guards its own cache).

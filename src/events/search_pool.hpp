@@ -44,8 +44,8 @@ struct SearchTask {
 
 class SearchPool {
 public:
-    // Each refuses an empty handle with the pair searches' refusal,
-    // std::invalid_argument, before the task is queued.
+    // Each refuses an empty handle as require_event_evaluator does, before the
+    // task is queued.
     void add_station_task(std::shared_ptr<IEvaluator> target,
                           std::shared_ptr<IEvaluator> observer);
     void add_ingress_task(std::shared_ptr<IEvaluator> target,
