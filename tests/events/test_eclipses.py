@@ -5,6 +5,7 @@ states; fixtures in straight-line motion for the rules that DE421 never
 exercises."""
 
 import math
+import re
 
 import numpy as np
 import pytest
@@ -107,7 +108,7 @@ EVALUATORS_TEXT = "eclipse syzygy candidates require Sun and Moon evaluators"
 @pytest.mark.parametrize("name", ["find_solar_syzygy_candidates", "find_lunar_syzygy_candidates"])
 def test_candidate_checks(tn, geocentric, name, args, text):
     named = {"sun": geocentric[0], "moon": geocentric[1], "none": None}
-    with pytest.raises(ValueError, match=f"^{text}$".replace("(", r"\(").replace(")", r"\)")):
+    with pytest.raises(ValueError, match=f"^{re.escape(text)}$"):
         getattr(tn, name)(named[args[0]], named[args[1]], *args[2:])
 
 
@@ -159,8 +160,9 @@ def test_lunar_eclipses_match_skyfield(lunar_eclipses, planets_path):
     theirs = np.asarray(times.tdb)
     # The same 69 eclipses, penumbral ones included. eclipselib moves the Sun
     # by its annual aberration (20.5 arcsec) and the search does not: against
-    # the Moon's 0.5 deg/h that shifts the least separation by up to 41 s
-    # (0.8 min measured); 1.5 min allows for eclipselib's own refinement.
+    # the Moon's motion of 0.45 to 0.55 deg/h from the Sun that shifts the
+    # least separation by up to 46 s (48 s measured, with eclipselib's own
+    # refinement); 1.5 min bounds both.
     assert len(ours) == len(theirs) == 69
     assert np.max(np.abs(ours - theirs)) < 1.5 / 1440.0
 
