@@ -2,18 +2,19 @@
 
 For a date (UTC, default today) it prints the apparent geocentric ecliptic
 longitude, latitude, distance and speed of the Sun, the Moon and the planets
-(true ecliptic and equinox of date), then the stations of Mars and the
-Sun-Moon conjunctions in the year that follows.
+(true ecliptic and equinox of date), then the stations of Mars, the Sun-Moon
+conjunctions and the solar and lunar eclipses in the year that follows.
 
 The module turns UTC into TDB through the leap-seconds kernel and gives the
 registered IERS 2000/R06 nutation, the IAU 2006 mean obliquity, the apparent
 places (NativePlanetaryEvaluator) and the events (find_stations and
 find_conjunctions over evaluator graphs of DE421 segments, in the kernel's
 J2000 axes, each then refined by brent_root onto the apparent ecliptic
-longitude of date). The IAU 2006 precession-bias matrix is built here in
-Python, from the Fukushima-Williams angles and the module's Mat3 rotations, as
-the library's Python layer does: NativePlanetaryEvaluator takes the rotation
-of date from its caller.
+longitude of date; find_solar_eclipses and find_lunar_eclipses over the
+geocentric Sun and Moon of the same graphs). The IAU 2006 precession-bias
+matrix is built here in Python, from the Fukushima-Williams angles and the
+module's Mat3 rotations, as the library's Python layer does:
+NativePlanetaryEvaluator takes the rotation of date from its caller.
 
     python examples/main_job.py [YYYY-MM-DD]
 """
@@ -36,6 +37,9 @@ ARCSEC = 1.0 / 3600.0
 AU_KM = 149597870.7
 SIGNS = ["Ari", "Tau", "Gem", "Cnc", "Leo", "Vir", "Lib", "Sco", "Sgr", "Cap", "Aqr", "Psc"]
 RATE_STEP_DAYS = 0.5
+SUN_RADIUS_KM = 696000.0
+MOON_RADIUS_KM = 1737.4
+EARTH_RADIUS_KM = 6378.137
 
 
 def setup():
@@ -123,13 +127,52 @@ def zodiac(lon):
     return f"{d:2d}°{m:02d}'{s:04.1f}\" {SIGNS[sign]}"
 
 
-def utc_text(jd_tdb):
+def utc_minutes(jd_tdb):
     year, month, day, hour = tn.calendar_from_jd(tdb_to_utc(jd_tdb))
     minutes = int(round(hour * 60.0))
     if minutes == 24 * 60:  # rounds up into the next day
         year, month, day, hour = tn.calendar_from_jd(tdb_to_utc(jd_tdb) + 0.5 / 1440.0)
         minutes = int(hour * 60.0)
-    return f"{year:04d}-{month:02d}-{day:02d} {minutes // 60:02d}:{minutes % 60:02d} UTC"
+    return f"{year:04d}-{month:02d}-{day:02d} {minutes // 60:02d}:{minutes % 60:02d}"
+
+
+def utc_text(jd_tdb):
+    return utc_minutes(jd_tdb) + " UTC"
+
+
+def apparent_radius(radius_km, distance_km):
+    return math.degrees(math.asin(radius_km / distance_km))
+
+
+def position(evaluator, jd_tdb):
+    x, y, z = evaluator.evaluate(jd_tdb)[:3]
+    return math.sqrt(x * x + y * y + z * z)
+
+
+def solar_kind(event, sun, moon):
+    """Total or annular where the shadow axis meets the Earth: the Moon seen
+    from there, about an Earth radius nearer than from the centre, against the
+    Sun."""
+    d_moon = position(moon, event.t_mid)
+    axis_km = d_moon * math.sin(math.radians(event.value))
+    nearer = d_moon - math.sqrt(max(EARTH_RADIUS_KM ** 2 - axis_km ** 2, 0.0))
+    larger = (apparent_radius(MOON_RADIUS_KM, nearer)
+              > apparent_radius(SUN_RADIUS_KM, position(sun, event.t_mid)))
+    return "solar, total" if larger else "solar, annular"
+
+
+def lunar_kind(event, sun, moon):
+    """Total, partial or penumbral by the Moon's disc against the umbra
+    (Danjon's 1.01 on the Moon's parallax)."""
+    d_sun, d_moon = position(sun, event.t_mid), position(moon, event.t_mid)
+    umbra = (1.01 * apparent_radius(EARTH_RADIUS_KM, d_moon)
+             + apparent_radius(EARTH_RADIUS_KM, d_sun) - apparent_radius(SUN_RADIUS_KM, d_sun))
+    rho_moon = apparent_radius(MOON_RADIUS_KM, d_moon)
+    if event.value < umbra - rho_moon:
+        return "lunar, total"
+    if event.value < umbra + rho_moon:
+        return "lunar, partial"
+    return "lunar, penumbral"
 
 
 def signed_difference(a, b):
@@ -196,6 +239,28 @@ def main(argv):
         t_ecl = refine(elongation, t, 0.5, 1e-9)
         print(f"  {utc_text(t_ecl)}  at {zodiac(sky.longitude('Sun', t_ecl))}  "
               f"(J2000 right ascension: {utc_text(t)})")
+
+    print()
+    print(f"Eclipses, {date.isoformat()} to one year later, seen from the Earth's centre "
+          f"(times UTC)")
+    sun = tn.RelativeEvaluator(sky.sun, sky.earth)
+    moon = tn.RelativeEvaluator(sky.moon, sky.earth)
+    solar = tn.find_solar_eclipses(sun, moon, jd, end, SUN_RADIUS_KM, MOON_RADIUS_KM, 1.0)
+    lunar = tn.find_lunar_eclipses(sun, moon, jd, end, SUN_RADIUS_KM, MOON_RADIUS_KM,
+                                   EARTH_RADIUS_KM, 1.0)
+    rows = [(e, solar_kind(e, sun, moon)) for e in solar]
+    rows += [(e, lunar_kind(e, sun, moon)) for e in lunar]
+    if not rows:
+        print("  none")
+    else:
+        print(f"  {'greatest eclipse':<17} {'kind':<17} {'first contact':<17} last contact")
+    for event, kind in sorted(rows, key=lambda row: row[0].t_mid):
+        print(f"  {utc_minutes(event.t_mid):<17} {kind:<17} {utc_minutes(event.t_start):<17} "
+              f"{utc_minutes(event.t_end)}")
+    print("  Solar eclipses: the central ones, whose discs overlap seen from the Earth's centre")
+    print("  (partial eclipses, seen only away from the shadow axis, are not found), with the")
+    print("  contacts of the discs there. Lunar eclipses: penumbral ones included, with the")
+    print("  contacts of the Moon and the penumbra.")
     return 0
 
 

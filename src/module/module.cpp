@@ -62,8 +62,10 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 28 find_stations
     // 29 find_ingresses
     // 30 OccultationEvent
+    tn::register_occultations(m);  // 30-31
     // 31 find_occultations
     // 32 EventType
+    tn::register_search_pool(m);  // 32-34
     // 33 SearchResult
     // 34 SearchPool
     // 35 Vec3
@@ -145,6 +147,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 94 angular_separation
     tn::register_vector_separation(m);  // 94
     // 95 find_solar_eclipses
+    tn::register_eclipses(m);  // 95-99
     // 96 find_lunar_eclipses
     // 97 find_solar_syzygy_candidates
     // 98 find_lunar_syzygy_candidates

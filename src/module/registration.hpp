@@ -57,6 +57,11 @@ void register_declination_and_separation(py::module_& m);  // declination_batch,
 void register_pair_searches(py::module_& m);         // find_conjunctions ... find_ingresses
 void register_evaluator_separation(py::module_& m);  // angular_separation (second evaluator overload)
 
+// events: occultations, the search pool, syzygy candidates and eclipses
+void register_occultations(py::module_& m);          // OccultationEvent, find_occultations
+void register_search_pool(py::module_& m);           // EventType, SearchResult, SearchPool
+void register_eclipses(py::module_& m);              // find_solar_eclipses ... Event
+
 // penumbra
 void register_clearance_scanner(py::module_& m);     // PenumbralClearanceScan, PenumbralClearanceScanner
 void register_azimuth_intervals(py::module_& m);     // PenumbralEnvelopeCandidate ... penumbral_envelope_candidates

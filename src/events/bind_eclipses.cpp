@@ -1,0 +1,89 @@
+// Bindings of the eclipse and syzygy-candidate searches and of Event. Every
+// search releases the interpreter lock while it runs. Event is registered
+// after the searches, so they return a plain list, built once the lock is
+// back.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "events/eclipses.hpp"
+#include "module/registration.hpp"
+
+namespace tavri::native {
+
+namespace {
+
+using EvaluatorHandle = std::shared_ptr<IEvaluator>;
+
+py::list event_list(std::vector<Event>&& events) {
+    py::list out;
+    for (Event& event : events) out.append(py::cast(std::move(event)));
+    return out;
+}
+
+}  // namespace
+
+void register_eclipses(py::module_& m) {
+    m.def(
+        "find_solar_eclipses",
+        [](const EvaluatorHandle& sun, const EvaluatorHandle& moon, double jd_start,
+           double jd_end, double r_sun_km, double r_moon_km, double dt_days) {
+            std::vector<Event> events;
+            {
+                py::gil_scoped_release release;
+                events = find_solar_eclipses(sun, moon, jd_start, jd_end, r_sun_km, r_moon_km,
+                                             dt_days);
+            }
+            return event_list(std::move(events));
+        },
+        py::arg("sun"), py::arg("moon"), py::arg("jd_start"), py::arg("jd_end"),
+        py::arg("r_sun_km"), py::arg("r_moon_km"), py::arg("dt_days"));
+    m.def(
+        "find_lunar_eclipses",
+        [](const EvaluatorHandle& sun, const EvaluatorHandle& moon, double jd_start,
+           double jd_end, double r_sun_km, double r_moon_km, double r_earth_km, double dt_days) {
+            std::vector<Event> events;
+            {
+                py::gil_scoped_release release;
+                events = find_lunar_eclipses(sun, moon, jd_start, jd_end, r_sun_km, r_moon_km,
+                                             r_earth_km, dt_days);
+            }
+            return event_list(std::move(events));
+        },
+        py::arg("sun"), py::arg("moon"), py::arg("jd_start"), py::arg("jd_end"),
+        py::arg("r_sun_km"), py::arg("r_moon_km"), py::arg("r_earth_km"), py::arg("dt_days"));
+    m.def(
+        "find_solar_syzygy_candidates",
+        [](const EvaluatorHandle& sun, const EvaluatorHandle& moon, double jd_start_tt,
+           double jd_end_tt, double max_separation_deg, double step_days) {
+            return find_syzygy_candidates(sun, moon, jd_start_tt, jd_end_tt, false,
+                                          max_separation_deg, step_days);
+        },
+        py::arg("sun"), py::arg("moon"), py::arg("jd_start_tt"), py::arg("jd_end_tt"),
+        py::arg("max_separation_deg") = 3.0, py::arg("step_days") = 2.0,
+        py::call_guard<py::gil_scoped_release>());
+    m.def(
+        "find_lunar_syzygy_candidates",
+        [](const EvaluatorHandle& sun, const EvaluatorHandle& moon, double jd_start_tt,
+           double jd_end_tt, double max_separation_deg, double step_days) {
+            return find_syzygy_candidates(sun, moon, jd_start_tt, jd_end_tt, true,
+                                          max_separation_deg, step_days);
+        },
+        py::arg("sun"), py::arg("moon"), py::arg("jd_start_tt"), py::arg("jd_end_tt"),
+        py::arg("max_separation_deg") = 3.0, py::arg("step_days") = 2.0,
+        py::call_guard<py::gil_scoped_release>());
+
+    // Made only as results: no Python constructor.
+    py::class_<Event>(m, "Event")
+        .def_readwrite("type", &Event::type)
+        .def_readwrite("t_mid", &Event::t_mid)
+        .def_readwrite("t_start", &Event::t_start)
+        .def_readwrite("t_end", &Event::t_end)
+        .def_readwrite("value", &Event::value)
+        .def_readwrite("description", &Event::description);
+}
+
+}  // namespace tavri::native

@@ -1,0 +1,81 @@
+#include "events/occultations.hpp"
+
+#include <cmath>
+
+#include "events/apparent_radius.hpp"
+#include "events/separations.hpp"
+#include "numerics/solvers.hpp"
+
+namespace tavri::native {
+
+namespace {
+
+constexpr double kExtremumTolerance = 1e-12;
+constexpr double kContactTolerance = 1e-12;
+constexpr int kContactMaxIter = 100;
+constexpr double kMaxContactWindowDays = 0.1;
+
+double distance_km(const double* body_state, const double* observer_state) {
+    return Vec3{body_state[0] - observer_state[0], body_state[1] - observer_state[1],
+                body_state[2] - observer_state[2]}
+        .norm();
+}
+
+}  // namespace
+
+std::vector<OccultationEvent> find_occultations(IEvaluator& target1, double r1_km,
+                                                IEvaluator& target2, double r2_km,
+                                                IEvaluator& observer, double a, double b,
+                                                double dt) {
+    const ScalarFunction separation = [&target1, &target2, &observer](double t) {
+        return angular_separation_from_observer(target1, target2, observer, t);
+    };
+    const std::vector<double> extrema = find_extrema(separation, a, b, dt, kExtremumTolerance);
+
+    std::vector<OccultationEvent> events;
+    for (const double e : extrema) {
+        const double s = separation(e);
+        // Served by the caches that the separation at e has just filled.
+        double state1[6];
+        double state2[6];
+        double observer_state[6];
+        target1.evaluate(e, state1);
+        target2.evaluate(e, state2);
+        observer.evaluate(e, observer_state);
+        const double d1 = distance_km(state1, observer_state);
+        const double d2 = distance_km(state2, observer_state);
+        const double rho1 = apparent_radius_deg(r1_km, d1, 0.0);
+        const double rho2 = apparent_radius_deg(r2_km, d2, 0.0);
+        if (!(s < rho2 + rho1)) continue;
+
+        OccultationEvent event;
+        event.t_mid = e;
+        event.separation_min = s;
+        event.is_total = s < std::fabs(rho1 - rho2);
+        const double h = dt < kMaxContactWindowDays ? dt : kMaxContactWindowDays;
+        // The radii stay those of the extremum while the contacts are refined.
+        const ScalarFunction contact = [&separation, &rho1, &rho2](double t) {
+            return separation(t) - (rho2 + rho1);
+        };
+        try {
+            const double g_before = contact(e - h);
+            const double g_mid = contact(e);
+            event.t_start = g_before * g_mid < 0.0
+                                ? brent_root(contact, e - h, e, kContactTolerance, kContactMaxIter)
+                                : e;
+            const double g_after = contact(e + h);
+            event.t_end = g_mid * g_after < 0.0
+                              ? brent_root(contact, e, e + h, kContactTolerance, kContactMaxIter)
+                              : e;
+        } catch (...) {
+            // Contacts beyond the evaluators' coverage, or unbracketed: the
+            // event stands with its contacts at the extremum.
+            event.t_start = e;
+            event.t_end = e;
+        }
+        events.push_back(event);
+    }
+    return events;
+}
+
+}  // namespace tavri::native
