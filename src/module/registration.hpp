@@ -55,4 +55,10 @@ void register_declination_and_separation(py::module_& m);  // declination_batch,
 void register_pair_searches(py::module_& m);         // find_conjunctions ... find_ingresses
 void register_evaluator_separation(py::module_& m);  // angular_separation (second evaluator overload)
 
+// visibility
+void register_physical_visibility(py::module_& m);   // _PhysicalVisibilityDirectExtinctionKernel, _physical_visibility_resolve_response_weights
+void register_heliacal_event(py::module_& m);        // HeliacalEvent
+void register_topocentric_altitude(py::module_& m);  // arcus_visionis, target_topocentric_altitude, find_sun_at_alt
+void register_heliacal_searches(py::module_& m);     // search_heliacal_rising ... heliacal_signed_elongation
+
 }  // namespace tavri::native
