@@ -74,6 +74,27 @@ CASES = [
      "vec3 must have exactly 3 components"),
     ("apply_frame_bias", ([1.0, 0.0, 0.0, 0.0],), RuntimeError,
      "vec3 must have exactly 3 components"),
+    ("_physical_visibility_resolve_response_weights",
+     ([], [0.0, 0.0], [1.0], 1.0, [1.0], [1.0]), RuntimeError, "Band wavelengths cannot be empty"),
+    ("_physical_visibility_resolve_response_weights",
+     ([1.0, 2.0], [], [1.0], 1.0, [1.0], [1.0]), RuntimeError,
+     "Band differential magnitudes cannot be empty"),
+    ("_physical_visibility_resolve_response_weights",
+     ([1.0, 2.0], [0.0, 0.0], [], 1.0, [1.0], [1.0]), RuntimeError, "Spectral bins cannot be empty"),
+    ("_physical_visibility_resolve_response_weights",
+     ([1.0, 2.0], [0.0, 0.0], [1.0], 1.0, [], [1.0]), RuntimeError,
+     "Base photopic weights cannot be empty"),
+    # Every sequence is converted before any check: an empty scotopic list is
+    # reported although the band lists differ in length.
+    ("_physical_visibility_resolve_response_weights",
+     ([1.0, 2.0, 3.0], [0.0], [1.0], 1.0, [1.0], []), RuntimeError,
+     "Base scotopic weights cannot be empty"),
+    ("_physical_visibility_resolve_response_weights",
+     ([1.0, "x"], [], [1.0], 1.0, [1.0], [1.0]), RuntimeError, None),
+    ("_physical_visibility_resolve_response_weights",
+     ([1.0, 2.0], 5.0, [1.0], 1.0, [1.0], [1.0]), TypeError, None),
+    ("_physical_visibility_resolve_response_weights",
+     ([1.0, 2.0], [0.0, 0.0], [1.0], 1.0, [1.0], Bad()), KeyError, None),
 ]
 
 
