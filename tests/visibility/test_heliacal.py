@@ -314,6 +314,21 @@ def test_nutation_cache_is_filled_once_and_shared(tn, sun, star):
     assert cache.size() == 71
 
 
+def test_concurrent_searches_share_one_cache(tn, sun, star):
+    from concurrent.futures import ThreadPoolExecutor
+
+    sites = [(30.05, 31.25), (37.98, 23.73), (19.43, -99.13), (24.09, 32.90)] * 2
+    serial = [fields(tn.search_heliacal_rising(star("Sirius"), sun, 2451710.0, lat, lon,
+                                               SIRIUS_ARC, 70)) for lat, lon in sites]
+    cache = tn.NutationEpochCache()
+    with ThreadPoolExecutor(8) as pool:
+        shared = list(pool.map(lambda site: fields(tn.search_heliacal_rising(
+            star("Sirius"), sun, 2451710.0, *site, SIRIUS_ARC, 70, nutation_cache=cache)),
+            sites))
+    assert shared == serial
+    assert cache.size() > 0
+
+
 def test_searches_release_the_interpreter_lock(tn, sun, star):
     # While a long search runs on another thread, this thread keeps running
     # Python code: with the lock held it would stall for the whole search.
