@@ -143,7 +143,7 @@ def test_rising_days_begin_at_local_midnight(tn, sun, star):
     # Started at that day's midnight, the same morning is day 0.
     again = tn.search_heliacal_rising(star("Sirius"), sun, midnight, lat, lon, SIRIUS_ARC, 10)
     assert again.day_offset == 0 and again.jd_ut == event.jd_ut
-    # Started at noon of that day (jd_start 2451545.0-like), day 0's morning
+    # Started at noon of that day, day 0's morning
     # lies before jd_start: it is not reported, and as day 0 counts as seen
     # no later morning is either.
     not_found = ("heliacal_rising", 0.0, False, 0.0, 0.0, 0.0, 0)

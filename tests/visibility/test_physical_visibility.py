@@ -114,8 +114,14 @@ def expected_weights(w, d, b, r0, p, s):
 
 
 def test_response_weights_agree_with_numpy_and_fsum(tn):
+    # np.interp forms the interpolated magnitude in another order: up to 2 ulp
+    # of magnitudes below 1.5, 2 eps absolute. The warp exponentiates the
+    # difference of two such values (under 4 eps relative); the integrals
+    # average the warps and the normalisation adds two roundings: 8 eps
+    # relative bounds every result.
+    eps = np.finfo(float).eps
     rng = np.random.default_rng(11)
-    for _ in range(20):
+    for _ in range(100):
         bands = np.sort(rng.choice(np.arange(350.0, 800.0, 5.0), size=rng.integers(2, 7),
                                    replace=False))
         magnitudes = rng.uniform(-1.5, 1.5, size=len(bands))
@@ -127,12 +133,11 @@ def test_response_weights_agree_with_numpy_and_fsum(tn):
         ratio, p, s = tn._physical_visibility_resolve_response_weights(
             list(bands), list(magnitudes), list(bins), r0, list(photopic), list(scotopic))
         e_ratio, e_p, e_s = expected_weights(bands, magnitudes, bins, r0, photopic, scotopic)
-        # np.interp forms the interpolated magnitude in another order, and the
-        # exponential turns its rounding into a relative error of the same size.
-        assert ulps(ratio, e_ratio) <= 4
-        assert ulps(p, e_p) <= 4 and ulps(s, e_s) <= 4
-        assert math.fsum(p) == pytest.approx(1.0, abs=4e-16 * len(p))
-        assert math.fsum(s) == pytest.approx(1.0, abs=4e-16 * len(s))
+        assert ratio == pytest.approx(e_ratio, rel=8 * eps, abs=0.0)
+        assert p == pytest.approx(e_p, rel=8 * eps, abs=0.0)
+        assert s == pytest.approx(e_s, rel=8 * eps, abs=0.0)
+        assert math.fsum(p) == pytest.approx(1.0, abs=4 * eps * len(p))
+        assert math.fsum(s) == pytest.approx(1.0, abs=4 * eps * len(s))
 
 
 def test_equal_magnitudes_leave_the_base_weights(tn):
