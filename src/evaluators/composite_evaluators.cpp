@@ -28,7 +28,6 @@ constexpr double kEarthRotationRadPerDay = 6.30038736;
 // Fixed-star distances and rates.
 constexpr double kMasToRad = kArcsecondsToRadians / 1000.0;
 constexpr double kAuPerParsec = 206264.80624709636;
-constexpr double kKmPerAu = 149597870.7;
 constexpr double kSecondsPerJulianYear = 3.15576e7;
 constexpr double kDaysPerJulianYear = 365.25;
 constexpr double kFarStarDistanceKm = 9.4607e18;  // about a million light years
@@ -180,7 +179,7 @@ void FixedStarEvaluator::evaluate_state(double jd, double* out) const {
     const Vec3 pm = pmra_rad_per_year_ * east_ + pmdec_rad_per_year_ * north_;
     Vec3 position;
     if (parallax_mas_ > kSmallestParallaxMas) {
-        const double distance_km = ((1000.0 / parallax_mas_) * kAuPerParsec) * kKmPerAu;
+        const double distance_km = ((1000.0 / parallax_mas_) * kAuPerParsec) * kAstronomicalUnitKm;
         const double radial_km_per_year = radial_velocity_km_s_ * kSecondsPerJulianYear;
         position = (direction_ * radial_km_per_year + pm * distance_km) * t +
                    direction_ * distance_km;

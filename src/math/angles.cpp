@@ -79,4 +79,9 @@ double normalize_radians(double x) {
     return y;
 }
 
+double wrap_degrees_180_by_floor(double x) {
+    const double y = x - std::floor(x / 360.0) * 360.0;
+    return y > 180.0 ? y - 360.0 : y;
+}
+
 }  // namespace tavri::native

@@ -63,4 +63,10 @@ double wrap_degrees_below_180(double x);
 // as it rounds. NaN and infinite x give NaN.
 double normalize_radians(double x);
 
+// Degrees to (-180, 180] through one floor reduction: y = x - floor(x / 360)
+// * 360, then y - 360 when y > 180, else y. Unlike wrap_degrees_180 the
+// result is rounded through [0, 360), so an angle just below 0 can come back
+// as 0 (-1e-20 reduces to 360, which gives 0). NaN and infinite x give NaN.
+double wrap_degrees_180_by_floor(double x);
+
 }  // namespace tavri::native

@@ -21,6 +21,9 @@ inline constexpr double kWgs84FirstEccentricitySquared = 0.0066943799901413165;
 inline constexpr double kWgs84SemiMinorAxisSquaredKm2 = 40408299.98466144;
 inline constexpr double kWgs84OneMinusEccentricitySquared = 0.9933056200098587;  // b^2 / a^2
 
+// The astronomical unit, km (IAU 2012).
+inline constexpr double kAstronomicalUnitKm = 149597870.7;
+
 // Speed of light in the three forms the program uses.
 inline constexpr double kLightTimeDaysPerAu = 0.005775518331436996;  // light-time solver
 inline constexpr double kInverseLightSpeedDaysPerKm = 3.860695546274908e-11;  // aberration

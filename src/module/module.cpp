@@ -185,12 +185,16 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 127 convex_hull_2d
     // 128 ray_hull_intersection
     // 129 _PhysicalVisibilityDirectExtinctionKernel
+    tn::register_physical_visibility(m);  // 129-130
     // 130 _physical_visibility_resolve_response_weights
     // 131 HeliacalEvent
+    tn::register_heliacal_event(m);  // 131
     // 132 arcus_visionis
+    tn::register_topocentric_altitude(m);  // 132-134
     // 133 target_topocentric_altitude
     // 134 find_sun_at_alt
     // 135 search_heliacal_rising
+    tn::register_heliacal_searches(m);  // 135-137
     // 136 search_heliacal_setting
     // 137 heliacal_signed_elongation
     // 138 mean_obliquity_p03

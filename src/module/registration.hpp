@@ -66,4 +66,10 @@ void register_eclipses(py::module_& m);              // find_solar_eclipses ... 
 void register_clearance_scanner(py::module_& m);     // PenumbralClearanceScan, PenumbralClearanceScanner
 void register_azimuth_intervals(py::module_& m);     // PenumbralEnvelopeCandidate ... penumbral_envelope_candidates
 
+// visibility
+void register_physical_visibility(py::module_& m);   // _PhysicalVisibilityDirectExtinctionKernel, _physical_visibility_resolve_response_weights
+void register_heliacal_event(py::module_& m);        // HeliacalEvent
+void register_topocentric_altitude(py::module_& m);  // arcus_visionis, target_topocentric_altitude, find_sun_at_alt
+void register_heliacal_searches(py::module_& m);     // search_heliacal_rising ... heliacal_signed_elongation
+
 }  // namespace tavri::native

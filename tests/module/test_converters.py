@@ -120,6 +120,29 @@ CASES = [
     # 52 apply_frame_bias
     (52, ([1.0, 0.0, 0.0, 0.0],), RuntimeError,
      "vec3 must have exactly 3 components"),
+    # 130 _physical_visibility_resolve_response_weights
+    (130,
+     ([], [0.0, 0.0], [1.0], 1.0, [1.0], [1.0]), RuntimeError, "Band wavelengths cannot be empty"),
+    (130,
+     ([1.0, 2.0], [], [1.0], 1.0, [1.0], [1.0]), RuntimeError,
+     "Band differential magnitudes cannot be empty"),
+    (130,
+     ([1.0, 2.0], [0.0, 0.0], [], 1.0, [1.0], [1.0]), RuntimeError, "Spectral bins cannot be empty"),
+    (130,
+     ([1.0, 2.0], [0.0, 0.0], [1.0], 1.0, [], [1.0]), RuntimeError,
+     "Base photopic weights cannot be empty"),
+    # Every sequence is converted before any check: an empty scotopic list is
+    # reported although the band lists differ in length.
+    (130,
+     ([1.0, 2.0, 3.0], [0.0], [1.0], 1.0, [1.0], []), RuntimeError,
+     "Base scotopic weights cannot be empty"),
+    (130,
+     ([1.0, "x"], [], [1.0], 1.0, [1.0], [1.0]), RuntimeError, Cast("str", "double")),
+    (130,
+     ([1.0, 2.0], 5.0, [1.0], 1.0, [1.0], [1.0]), TypeError,
+     "object of type 'float' has no len()"),
+    (130,
+     ([1.0, 2.0], [0.0, 0.0], [1.0], 1.0, [1.0], Bad()), KeyError, "'item read failed'"),
 ]
 
 
