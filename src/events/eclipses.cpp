@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "events/apparent_radius.hpp"
+#include "events/disc_contacts.hpp"
 #include "events/separations.hpp"
 #include "math/angles.hpp"
 #include "math/coordinates.hpp"
@@ -122,20 +122,10 @@ std::vector<Event> find_eclipses(IEvaluator& sun, IEvaluator& moon, double jd_st
         event.type = lunar ? "Lunar Eclipse" : "Solar Eclipse";
         event.t_mid = t;
         event.value = sep;
-        try {
-            const double g_before = contact(t - h);
-            const double g_mid = contact(t);
-            event.t_start = g_before * g_mid < 0.0
-                                ? brent_root(contact, t - h, t, kContactTolerance, kRefineMaxIter)
-                                : t;
-            const double g_after = contact(t + h);
-            event.t_end = g_mid * g_after < 0.0
-                              ? brent_root(contact, t, t + h, kContactTolerance, kRefineMaxIter)
-                              : t;
-        } catch (...) {
-            event.t_start = t;
-            event.t_end = t;
-        }
+        const ContactTimes contacts =
+            refine_contacts(contact, t, h, kContactTolerance, kRefineMaxIter);
+        event.t_start = contacts.t_start;
+        event.t_end = contacts.t_end;
         events.push_back(std::move(event));
     }
     return events;

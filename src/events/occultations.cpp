@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "events/apparent_radius.hpp"
+#include "events/disc_contacts.hpp"
 #include "events/separations.hpp"
 #include "numerics/solvers.hpp"
 
@@ -57,22 +57,12 @@ std::vector<OccultationEvent> find_occultations(IEvaluator& target1, double r1_k
         const ScalarFunction contact = [&separation, &rho1, &rho2](double t) {
             return separation(t) - (rho2 + rho1);
         };
-        try {
-            const double g_before = contact(e - h);
-            const double g_mid = contact(e);
-            event.t_start = g_before * g_mid < 0.0
-                                ? brent_root(contact, e - h, e, kContactTolerance, kContactMaxIter)
-                                : e;
-            const double g_after = contact(e + h);
-            event.t_end = g_mid * g_after < 0.0
-                              ? brent_root(contact, e, e + h, kContactTolerance, kContactMaxIter)
-                              : e;
-        } catch (...) {
-            // Contacts beyond the evaluators' coverage, or unbracketed: the
-            // event stands with its contacts at the extremum.
-            event.t_start = e;
-            event.t_end = e;
-        }
+        // Contacts beyond the evaluators' coverage, or unbracketed: the event
+        // stands with its contacts at the extremum.
+        const ContactTimes contacts =
+            refine_contacts(contact, e, h, kContactTolerance, kContactMaxIter);
+        event.t_start = contacts.t_start;
+        event.t_end = contacts.t_end;
         events.push_back(event);
     }
     return events;
