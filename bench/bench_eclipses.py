@@ -5,7 +5,7 @@ runs and the ratio."""
 import _tavri_native as tn
 from timing import de421_planets_path, median_seconds, print_table
 
-from de421_planets import daf_segment_specs  # tests/support, put on the path by timing
+from de421_planets import segment_loader  # tests/support, put on the path by timing
 
 START = 2433282.5  # 1950-01-01
 END = START + 36525.0
@@ -18,11 +18,8 @@ def main():
     from skyfield.api import load, load_file
 
     path = de421_planets_path()
-    specs = daf_segment_specs(path)
     kernel = tn.open_spk_kernel(path)
-
-    def seg(body, centre):
-        return kernel.load_segment_evaluator(*specs[(body, centre)])
+    seg = segment_loader(kernel, path)
     earth = tn.SumEvaluator(seg(3, 0), seg(399, 3))
     sun = tn.RelativeEvaluator(seg(10, 0), earth)
     moon = tn.RelativeEvaluator(seg(301, 3), seg(399, 3))

@@ -7,7 +7,7 @@ import _tavri_native as tn
 from timing import de421_planets_path, median_seconds, print_table
 
 import oracles  # tests/support, put on the path by timing
-from de421_planets import daf_segment_specs
+from de421_planets import segment_loader
 
 START = 2460676.5  # 2025-01-01
 END = START + 3652.5
@@ -16,11 +16,8 @@ STEP = 1.0
 
 def main():
     path = de421_planets_path()
-    specs = daf_segment_specs(path)
     kernel = tn.open_spk_kernel(path)
-
-    def seg(body, centre):
-        return kernel.load_segment_evaluator(*specs[(body, centre)])
+    seg = segment_loader(kernel, path)
     emb = seg(3, 0)
     earth = tn.SumEvaluator(emb, seg(399, 3))
     moon = tn.SumEvaluator(emb, seg(301, 3))

@@ -10,7 +10,7 @@ import _tavri_native as tn
 from timing import de421_planets_path, median_seconds, per_call_seconds, print_table
 
 import iers_nutation  # tests/support, put on the path by timing
-from de421_planets import daf_segment_specs
+from de421_planets import segment_loader
 from visibility_oracle import STARS, Oracle, first_midnight, star_position
 
 CAIRO = (30.05, 31.25)
@@ -23,11 +23,8 @@ RISING_START = 2451767.0
 def main():
     tn.set_nutation_2000a_tables(*iers_nutation.iers_tables())
     path = de421_planets_path()
-    specs = daf_segment_specs(path)
     kernel = tn.open_spk_kernel(path)
-
-    def seg(body, centre):
-        return kernel.load_segment_evaluator(*specs[(body, centre)])
+    seg = segment_loader(kernel, path)
     earth = tn.SumEvaluator(seg(3, 0), seg(399, 3))
     sun = tn.RelativeEvaluator(seg(10, 0), earth)
     sirius = tn.FixedStarEvaluator(*STARS["Sirius"][:2], 0.0, 0.0, 0.0, 0.0)

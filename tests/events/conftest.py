@@ -3,7 +3,7 @@ by the module and geocentric evaluator graphs over it."""
 
 import pytest
 
-from de421_planets import daf_segment_specs
+from de421_planets import segment_loader
 
 
 @pytest.fixture(scope="session")
@@ -14,11 +14,7 @@ def kernel(tn, planets_path):
 @pytest.fixture(scope="session")
 def segment(kernel, planets_path):
     """segment(body, centre): the kernel's SpkSegmentEvaluator for that pair."""
-    specs = daf_segment_specs(planets_path)
-
-    def load(body, centre):
-        return kernel.load_segment_evaluator(*specs[(body, centre)])
-    return load
+    return segment_loader(kernel, planets_path)
 
 
 @pytest.fixture(scope="session")

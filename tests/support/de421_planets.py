@@ -88,6 +88,16 @@ def daf_segment_specs(path):
     return specs
 
 
+def segment_loader(kernel, path):
+    """load(body, centre): the SpkSegmentEvaluator of that pair from `kernel`,
+    the module's handle of the file at `path`."""
+    specs = daf_segment_specs(path)
+
+    def load(body, centre):
+        return kernel.load_segment_evaluator(*specs[(body, centre)])
+    return load
+
+
 def planetary_routes(path):
     """(public_specs, body_specs) for NativePlanetaryEvaluator over the file."""
     specs = daf_segment_specs(path)

@@ -5,7 +5,7 @@ oracle of tests/support/visibility_oracle.py."""
 
 import pytest
 
-from de421_planets import daf_segment_specs
+from de421_planets import segment_loader
 from visibility_oracle import STARS, Oracle
 
 @pytest.fixture(scope="session")
@@ -14,18 +14,20 @@ def kernel(tn, planets_path):
 
 
 @pytest.fixture(scope="session")
-def earth(tn, kernel, planets_path):
-    """The barycentric Earth: the Earth-Moon barycentre plus the Earth."""
-    specs = daf_segment_specs(planets_path)
-    return tn.SumEvaluator(kernel.load_segment_evaluator(*specs[(3, 0)]),
-                           kernel.load_segment_evaluator(*specs[(399, 3)]))
+def segment(kernel, planets_path):
+    return segment_loader(kernel, planets_path)
 
 
 @pytest.fixture(scope="session")
-def sun(tn, kernel, planets_path, earth):
+def earth(tn, segment):
+    """The barycentric Earth: the Earth-Moon barycentre plus the Earth."""
+    return tn.SumEvaluator(segment(3, 0), segment(399, 3))
+
+
+@pytest.fixture(scope="session")
+def sun(tn, segment, earth):
     """The geocentric Sun."""
-    specs = daf_segment_specs(planets_path)
-    return tn.RelativeEvaluator(kernel.load_segment_evaluator(*specs[(10, 0)]), earth)
+    return tn.RelativeEvaluator(segment(10, 0), earth)
 
 
 @pytest.fixture(scope="session")
