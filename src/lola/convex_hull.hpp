@@ -1,6 +1,7 @@
-// Convex hull of points of the sky plane (Andrew's monotone chain) and the
-// distance at which a ray from the plane's origin leaves a polygon: together
-// they give a limb radius at any position angle from projected limb points.
+// Convex hull of points of the sky plane (A. M. Andrew's monotone chain,
+// Inf. Process. Lett. 9, 216, 1979) and the distance at which a ray from the
+// plane's origin leaves a polygon: together they give a limb radius at any
+// position angle from projected limb points.
 //
 // Points are Point2D (point_cloud.hpp): x east, y north, km. Position angles
 // are degrees from north (+y) through east (+x), so the direction of PA is

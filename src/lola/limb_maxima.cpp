@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "lola/sky_plane.hpp"
@@ -77,53 +75,73 @@ std::optional<RadialShell> validated_shell(std::optional<double> min_km,
     return RadialShell{*min_km, *max_km};
 }
 
-// Bins with no point yet hold this index.
-constexpr std::size_t kEmptyBin = std::numeric_limits<std::size_t>::max();
-
-// One entry per bin, when there are no more bins than points: the output
-// comes out of one ascending scan, with no hashing and no sort.
+// One slot per bin, when the bins are not many more than the points: the
+// output comes out of one ascending scan, with no hashing and no sort. The
+// radii and the indices are kept apart so that the walk, which mostly only
+// compares, touches half the memory.
 class DenseBins {
 public:
-    explicit DenseBins(std::size_t bin_count) : best(bin_count, BinBest{0.0, kEmptyBin}) {}
+    explicit DenseBins(std::size_t bin_count)
+        : radius_km(bin_count, kEmpty), point_index(bin_count) {}
 
-    void offer(std::size_t bin, double radius_km, std::size_t point_index) {
-        BinBest& b = best[bin];
-        if (b.point_index == kEmptyBin || radius_km > b.radius_km) b = {radius_km, point_index};
+    void offer(std::size_t bin, double r_km, std::size_t index) {
+        // A radius is finite and at least 0, so the first point of a bin
+        // always replaces the empty mark; later ones only when strictly larger.
+        if (r_km > radius_km[bin]) {
+            radius_km[bin] = r_km;
+            point_index[bin] = index;
+        }
     }
 
     template <class Emit>
     void each_ascending(Emit emit) const {
-        for (std::size_t k = 0; k < best.size(); ++k) {
-            if (best[k].point_index != kEmptyBin) emit(k, best[k]);
+        for (std::size_t k = 0; k < radius_km.size(); ++k) {
+            if (radius_km[k] != kEmpty) emit(k, BinBest{radius_km[k], point_index[k]});
         }
     }
 
 private:
-    std::vector<BinBest> best;
+    static constexpr double kEmpty = -1.0;
+    std::vector<double> radius_km;
+    std::vector<std::size_t> point_index;
 };
 
-// Only the occupied bins, when there are more bins than points: a fine
+// The admitted points alone, when the bins far outnumber the points: a fine
 // binning of a small cloud costs in proportion to the cloud, not the bins.
 class SparseBins {
 public:
-    explicit SparseBins(std::size_t capacity) { best.reserve(capacity); }
+    explicit SparseBins(std::size_t capacity) { offers.reserve(capacity); }
 
-    void offer(std::size_t bin, double radius_km, std::size_t point_index) {
-        const auto [it, inserted] = best.try_emplace(bin, BinBest{radius_km, point_index});
-        if (!inserted && radius_km > it->second.radius_km) it->second = {radius_km, point_index};
+    void offer(std::size_t bin, double r_km, std::size_t index) {
+        offers.push_back({bin, BinBest{r_km, index}});
     }
 
+    // Sorted by bin, then by radius descending, then by index ascending: the
+    // first offer of each bin is the one that a walk in index order keeping
+    // only strictly larger radii would keep.
     template <class Emit>
-    void each_ascending(Emit emit) const {
-        std::vector<std::pair<std::size_t, BinBest>> sorted(best.begin(), best.end());
-        std::sort(sorted.begin(), sorted.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [k, b] : sorted) emit(k, b);
+    void each_ascending(Emit emit) {
+        std::sort(offers.begin(), offers.end(), [](const Offer& a, const Offer& b) {
+            if (a.bin != b.bin) return a.bin < b.bin;
+            if (a.best.radius_km != b.best.radius_km) return a.best.radius_km > b.best.radius_km;
+            return a.best.point_index < b.best.point_index;
+        });
+        for (std::size_t j = 0; j < offers.size(); ++j) {
+            if (j == 0 || offers[j].bin != offers[j - 1].bin) emit(offers[j].bin, offers[j].best);
+        }
     }
 
 private:
-    std::unordered_map<std::size_t, BinBest> best;
+    struct Offer {
+        std::size_t bin;
+        BinBest best;
+    };
+    std::vector<Offer> offers;
 };
+
+// Below this many bins per point a table of every bin is cheaper than
+// sorting the offers.
+constexpr std::size_t kDenseBinsPerPoint = 16;
 
 }  // namespace
 
@@ -184,7 +202,7 @@ SkyPlanePaBinMaxima LolaPointCloud::project_max_radius_per_pa_bin(
         });
     };
 
-    if (grid.count <= point_count) {
+    if (grid.count <= kDenseBinsPerPoint * point_count) {
         DenseBins bins(grid.count);
         walk(bins);
     } else {

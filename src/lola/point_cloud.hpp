@@ -1,6 +1,7 @@
-// LOLA point clouds: lunar surface points as three parallel coordinate lists,
-// their filters by visibility, position angle and projected radius, and their
-// spherical coordinates.
+// LOLA point clouds: lunar surface points (as the Lunar Orbiter Laser
+// Altimeter measures them, Smith et al. 2010, Space Sci. Rev. 150, 209) held
+// as three parallel coordinate lists, their filters by visibility, position
+// angle and projected radius, and their spherical coordinates.
 //
 // Coordinates are cartesian km about the centre of the profiled body, in the
 // frame of the directions the caller passes. The sky plane is spanned by the
@@ -82,14 +83,31 @@ public:
     // Longitude, latitude and radius of every point (cartesian_to_spherical_kernel).
     SphericalCoords to_spherical() const;
 
-    // East, north, radius and position angle of every point on the sky plane;
-    // sky_plane.hpp.
+    // East, north, radius and position angle of every point on the sky plane
+    // seen from observer_distance_km (infinity: orthographic); sky_plane.hpp.
+    // Checks the basis and the distance (validate_sky_basis,
+    // validate_observer_distance), then each point in order through
+    // perspective_equivalent_radius, all with the context
+    // "project_to_sky_plane"; the first failure ends the call.
     SkyPlaneProjection project_to_sky_plane(const Vec3& observer_dir, const Vec3& sky_east,
                                             const Vec3& sky_north,
                                             double observer_distance_km) const;
 
-    // The largest perspective-equivalent radius per position-angle bin;
-    // limb_maxima.hpp.
+    // The largest perspective-equivalent radius per position-angle bin of
+    // [pa_lower_unwrapped_deg, pa_upper_unwrapped_deg), bins bin_width_deg
+    // wide; an optional raw radial shell (km) that every point must lie in;
+    // limb_maxima.hpp. Every message begins "project_max_radius_per_pa_bin";
+    // std::invalid_argument unless marked, in this order: the basis and the
+    // distance as in validate_sky_basis and validate_observer_distance;
+    // ": PA bounds and bin width must be finite"; ": unwrapped PA interval must
+    // have width in (0, 360]"; ": bin width must be positive and no wider than
+    // the PA interval"; ": PA interval must contain an integer number of bins
+    // no greater than 262144"; ": raw radial shell requires both minimum and
+    // maximum bounds"; ": raw radial shell must be finite, nonnegative, and
+    // ordered"; then per point in order ": point coordinates must be finite",
+    // ": point lies outside the admitted raw radial shell" (std::domain_error)
+    // and, for points that fall into a bin, the failures of
+    // perspective_equivalent_radius.
     SkyPlanePaBinMaxima project_max_radius_per_pa_bin(
         const Vec3& observer_dir, const Vec3& sky_east, const Vec3& sky_north,
         double pa_lower_unwrapped_deg, double pa_upper_unwrapped_deg, double bin_width_deg,

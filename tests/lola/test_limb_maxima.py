@@ -30,6 +30,7 @@ def profile(points, lower, upper, width, basis=AXIS_BASIS, **kw):
     (20000, 0.0, 360.0, 1.0, INF),        # more points than bins
     (20000, -30.0, 330.0, 0.1, 384400.0),
     (500, 0.0, 360.0, 0.1, INF),          # more bins than points
+    (300, 0.0, 360.0, 360 / 65536, INF),  # far more bins than points
     (3000, 350.0, 370.0, 0.25, 2500.0),   # an interval across north
     (3000, -100.0, 100.0, 200 / 200000, 384400.0),
     (4000, 123.4, 125.9, 0.5, INF),
@@ -96,18 +97,19 @@ def test_ties_order_and_skipped_points():
 
 
 def test_sliver_past_the_last_whole_bin_belongs_to_no_bin():
-    # q = 10 / w = 3 + 6e-11 passes as 3 bins, which end 2e-10 degrees short
-    # of the upper bound; a point in that sliver is inside the interval but in
-    # no bin.
-    width = 10.0 / (3.0 + 6e-11)
-    sliver = at_pa(10.0 - 1e-10)
-    # Fewer and more points than bins.
+    # q = 10 / w = 100 + 6e-11 passes as 100 bins, which end 6e-12 degrees
+    # short of the upper bound; a point in that sliver is inside the interval
+    # but in no bin.
+    width = 10.0 / (100.0 + 6e-11)
+    sliver = at_pa(10.0 - 3e-12)
+    # Far fewer points than bins, and about as many.
     sparse = profile([sliver, at_pa(9.99)], 0.0, 10.0, width)
-    dense = profile([sliver, at_pa(9.99), at_pa(1.0), at_pa(5.0)], 0.0, 10.0, width)
-    assert sparse.bin_count == dense.bin_count == 3
-    assert (sparse.bin_indices, sparse.point_indices) == ([2], [1])
-    assert (dense.bin_indices, dense.point_indices) == ([0, 1, 2], [2, 3, 1])
-    assert (sparse.admitted_source_point_count, dense.admitted_source_point_count) == (1, 3)
+    dense = profile([sliver, at_pa(9.99)] + [at_pa(0.05 + 0.1 * k) for k in range(98)], 0.0, 10.0, width)
+    assert sparse.bin_count == dense.bin_count == 100
+    assert (sparse.bin_indices, sparse.point_indices) == ([99], [1])
+    assert dense.bin_indices == list(range(98)) + [99]
+    assert dense.point_indices == list(range(2, 100)) + [1]
+    assert (sparse.admitted_source_point_count, dense.admitted_source_point_count) == (1, 99)
 
 
 def test_small_cloud_with_the_finest_binning():
