@@ -4,7 +4,6 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 #include "lola/sky_plane.hpp"
 #include "math/angles.hpp"
