@@ -21,6 +21,12 @@ CoordinateLists zeroed_lists(std::size_t n) {
     return CoordinateLists{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
 }
 
+void store(CoordinateLists& out, std::size_t i, const Vec3& v) {
+    out.first[i] = v.x;
+    out.second[i] = v.y;
+    out.third[i] = v.z;
+}
+
 // Radii compared with every NaN after every number and equal to each other:
 // a strict weak order, so that no input can lead a sort astray.
 bool radius_before(double a, double b) {
@@ -48,11 +54,10 @@ CoordinateLists normalize_vectors_bulk(const std::vector<double>& x, const std::
     require_same_coordinate_sizes(x, y, z);
     CoordinateLists out = zeroed_lists(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
-        const double length = Vec3{x[i], y[i], z[i]}.norm();
+        const Vec3 p{x[i], y[i], z[i]};
+        const double length = p.norm();
         if (length < kZeroLength) continue;
-        out.first[i] = x[i] / length;
-        out.second[i] = y[i] / length;
-        out.third[i] = z[i] / length;
+        store(out, i, p / length);
     }
     return out;
 }
@@ -71,11 +76,8 @@ CoordinateLists cross_product_bulk(const std::vector<double>& x, const std::vect
                                    const std::vector<double>& z, const Vec3& reference) {
     require_same_coordinate_sizes(x, y, z);
     CoordinateLists out = zeroed_lists(x.size());
-    const Vec3& r = reference;
     for (std::size_t i = 0; i < x.size(); ++i) {
-        out.first[i] = y[i] * r.z - z[i] * r.y;
-        out.second[i] = z[i] * r.x - x[i] * r.z;
-        out.third[i] = x[i] * r.y - y[i] * r.x;
+        store(out, i, cross(Vec3{x[i], y[i], z[i]}, reference));
     }
     return out;
 }
@@ -86,12 +88,9 @@ CoordinateLists project_onto_plane_bulk(const std::vector<double>& x_in,
                                         const Vec3& plane_normal) {
     require_same_coordinate_sizes(x_in, y_in, z_in);
     CoordinateLists out = zeroed_lists(x_in.size());
-    const Vec3& n = plane_normal;
     for (std::size_t i = 0; i < x_in.size(); ++i) {
-        const double d = dot(Vec3{x_in[i], y_in[i], z_in[i]}, n);
-        out.first[i] = x_in[i] - n.x * d;
-        out.second[i] = y_in[i] - n.y * d;
-        out.third[i] = z_in[i] - n.z * d;
+        const Vec3 p{x_in[i], y_in[i], z_in[i]};
+        store(out, i, p - plane_normal * dot(p, plane_normal));
     }
     return out;
 }
@@ -112,10 +111,7 @@ CoordinateLists spherical_to_cartesian_bulk(const std::vector<double>& lon_deg,
     require_same_coordinate_sizes(lon_deg, lat_deg, radius_km);
     CoordinateLists out = zeroed_lists(lon_deg.size());
     for (std::size_t i = 0; i < lon_deg.size(); ++i) {
-        const Vec3 p = radec_to_vec3(lon_deg[i], lat_deg[i], radius_km[i]);
-        out.first[i] = p.x;
-        out.second[i] = p.y;
-        out.third[i] = p.z;
+        store(out, i, radec_to_vec3(lon_deg[i], lat_deg[i], radius_km[i]));
     }
     return out;
 }

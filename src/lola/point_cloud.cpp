@@ -128,7 +128,7 @@ void cartesian_to_spherical_kernel(const double* x, const double* y, const doubl
                                    double* lon_deg, double* lat_deg, double* radius_km,
                                    std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        const double r = std::sqrt(x[i] * x[i] + y[i] * y[i] + z[i] * z[i]);
+        const double r = Vec3{x[i], y[i], z[i]}.norm();
         radius_km[i] = r;
         if (r < kDegenerateProjectionKm) {
             lon_deg[i] = 0.0;

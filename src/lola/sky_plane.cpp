@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "math/angles.hpp"
 #include "math/constants.hpp"
 
 namespace tavri::native::lola {
@@ -25,8 +26,7 @@ bool finite(const Vec3& v) {
 }  // namespace
 
 double position_angle_deg(double east_km, double north_km) {
-    const double pa = std::atan2(east_km, north_km) * kRadToDeg;
-    return pa < 0.0 ? pa + 360.0 : pa;
+    return add_turn_if_negative_closed_degrees(std::atan2(east_km, north_km) * kRadToDeg);
 }
 
 void validate_sky_basis(const Vec3& observer_dir, const Vec3& sky_east, const Vec3& sky_north,
