@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import _tavri_native as tn
-from lola_geometry import (AXIS_BASIS, MOON_RADIUS_KM, cloud_of, limb_profile, lunar_cloud,
+from .lola_geometry import (AXIS_BASIS, MOON_RADIUS_KM, cloud_of, limb_profile, lunar_cloud,
                            near_bin_edge, random_basis, vec3s)
 
 RNG = np.random.default_rng(5103)

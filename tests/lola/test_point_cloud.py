@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import _tavri_native as tn
-from lola_geometry import AXIS_BASIS, cloud_of, lunar_cloud, project, random_basis, vec3s
+from .lola_geometry import AXIS_BASIS, cloud_of, lunar_cloud, project, random_basis, vec3s
 
 RNG = np.random.default_rng(5101)
 NAN = math.nan

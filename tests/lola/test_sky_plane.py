@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import _tavri_native as tn
-from lola_geometry import (AXIS_BASIS, MOON_RADIUS_KM, cloud_of, lunar_cloud, project,
+from .lola_geometry import (AXIS_BASIS, MOON_RADIUS_KM, cloud_of, lunar_cloud, project,
                            random_basis, vec3s)
 
 RNG = np.random.default_rng(5102)
