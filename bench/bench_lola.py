@@ -72,7 +72,7 @@ def limb_rows():
         cloud = tn.LolaPointCloud(p[:, 0].tolist(), p[:, 1].tolist(), p[:, 2].tolist())
         basis = random_basis()
         vec = [tn.Vec3(*map(float, v)) for v in basis]
-        repeats = 3 if n >= 10_000_000 else 7
+        repeats = {100_000: 15, 1_000_000: 7}.get(n, 3)
         for bins in (360, 3600, 262144):
             width = 360.0 / bins
 
