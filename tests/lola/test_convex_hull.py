@@ -119,7 +119,7 @@ def test_ray_cases(hull, pa, expected):
 
 
 def test_ray_diagonal_of_the_square():
-    assert tn.ray_hull_intersection(SQUARE, 45.0, 0.0) == pytest.approx(math.sqrt(2.0), rel=2.3e-16)
+    assert tn.ray_hull_intersection(SQUARE, 45.0, 0.0) == pytest.approx(math.sqrt(2.0), rel=2.3e-16, abs=0.0)
 
 
 @pytest.mark.parametrize("n", [3, 7, 64, 500])
@@ -135,7 +135,7 @@ def test_ray_against_regular_polygon_closed_form(n):
         expected = radius * math.cos(math.pi / n) / math.cos(math.radians(off))
         # The angle and the vertices carry about 1e-16 relative rounding each,
         # amplified near a vertex of a coarse polygon.
-        assert tn.ray_hull_intersection(hull, float(pa), -1.0) == pytest.approx(expected, rel=1e-13)
+        assert tn.ray_hull_intersection(hull, float(pa), -1.0) == pytest.approx(expected, rel=1e-13, abs=0.0)
 
 
 def test_ray_against_shapely_on_random_polygons():

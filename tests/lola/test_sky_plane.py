@@ -78,9 +78,9 @@ def test_limb_of_a_sphere_has_its_radius(distance):
     angles = np.linspace(0.0, 2.0 * math.pi, 97)
     points = depth * o + ring * (np.outer(np.sin(angles), e) + np.outer(np.cos(angles), n))
     radius = np.array(cloud_of(points).project_to_sky_plane(*vec3s(basis), distance).radius_km)
-    # The points' coordinates carry about 1e-16 relative rounding; near D = r
-    # the grazing geometry amplifies it tenfold.
-    assert np.max(np.abs(radius / r - 1.0)) <= 2e-14
+    # The points' coordinates and their dot products carry a few roundings of
+    # 1.1e-16 each (1.4e-15 at worst over 200 random bases).
+    assert np.max(np.abs(radius / r - 1.0)) <= 3e-15
 
 
 def test_worked_example_and_line_of_sight():
@@ -97,22 +97,25 @@ def reference_radius(m, h, d):
         return float(d * m / mpmath.sqrt((d - h) ** 2 + m ** 2))
 
 
-@pytest.mark.parametrize("m, h, d", [
-    (1e300, 0.0, 1e300),          # D m overflows
-    (1e200, 0.5e200, 1e200),      # D m overflows
-    (1.0, -1e308, 1e308),         # D - h overflows
-    (1.7e308, -1.5e308, 1.5e308),  # D - h and D m overflow
-    (1e308, -1e308, 5e307),       # hypot(D - h, m) overflows
-    (1e300, 9.999e299, 1e300),
-    (1e-3, -1e308, 1e308),
+# A handful of roundings in either form: within 4 units in the last place,
+# unless the scaled m / s of the overflow-safe form is subnormal and keeps
+# fewer bits.
+@pytest.mark.parametrize("m, h, d, rel", [
+    (1e300, 0.0, 1e300, 8.9e-16),           # D m overflows
+    (1e200, 0.5e200, 1e200, 8.9e-16),       # D m overflows
+    (1.0, -1e308, 1e308, 8.9e-16),          # D - h overflows
+    (1.7e308, -1.5e308, 1.5e308, 8.9e-16),  # D - h and D m overflow
+    (1e308, -1e308, 5e307, 8.9e-16),        # hypot(D - h, m) overflows
+    (1e300, 9.999e299, 1e300, 8.9e-16),
+    # m / s = 1e-311 carries about 40 significant bits.
+    (1e-3, -1e308, 1e308, 1e-12),
     # Ordinary values take the direct form.
-    (1737.4, 1.0, 384400.0),
-    (1737.4, -1700.0, 2000.0),
+    (1737.4, 1.0, 384400.0, 8.9e-16),
+    (1737.4, -1700.0, 2000.0, 8.9e-16),
 ])
-def test_perspective_radius_against_mpmath(m, h, d):
+def test_perspective_radius_against_mpmath(m, h, d, rel):
     ours = cloud_of([(m, 0.0, h)]).project_to_sky_plane(*vec3s(AXIS_BASIS), d).radius_km[0]
-    # A handful of roundings in either form: within 4 units in the last place.
-    assert ours == pytest.approx(reference_radius(m, h, d), rel=8.9e-16)
+    assert ours == pytest.approx(reference_radius(m, h, d), rel=rel, abs=0.0)
 
 
 def test_overflow_safe_worked_example():
