@@ -74,8 +74,9 @@ CoordinateLists spherical_to_cartesian_bulk(const std::vector<double>& lon_deg,
                                             const std::vector<double>& lat_deg,
                                             const std::vector<double>& radius_km);
 
-// Each longitude reduced in place by fmod_reduce_degrees_below_180 to [-180, 180)
-// (math/angles.hpp); NaN and infinities give NaN.
+// Each longitude reduced in place to [-180, 180) by
+// fmod_reduce_degrees_below_180 (math/angles.hpp): the double just below -180
+// gives 180; NaN and infinities give NaN.
 void normalize_longitude_bulk(std::vector<double>& lon_deg);
 
 // The signed bin of each position angle about target_pa_deg: the difference

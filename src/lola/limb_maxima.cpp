@@ -184,7 +184,8 @@ SkyPlanePaBinMaxima LolaPointCloud::project_max_radius_per_pa_bin(
             if (!(grid.lower_deg <= u && u < grid.upper_deg)) continue;
             // u >= lower, so the quotient is at least 0 and at most about the
             // bin count: the conversion is exact and in range.
-            const auto k = static_cast<std::size_t>(std::floor((u - grid.lower_deg) / grid.width_deg));
+            const auto k =
+                static_cast<std::size_t>(std::floor((u - grid.lower_deg) / grid.width_deg));
             // A sliver past the last whole bin belongs to no bin.
             if (k >= grid.count) continue;
             const double r = perspective_equivalent_radius(m, dot(p, observer_dir),
@@ -194,8 +195,8 @@ SkyPlanePaBinMaxima LolaPointCloud::project_max_radius_per_pa_bin(
         }
         bins.each_ascending([&](std::size_t k, const BinBest& b) {
             out.bin_indices.push_back(k);
-            out.bin_centers_unwrapped_deg.push_back((static_cast<double>(k) + 0.5) * grid.width_deg +
-                                                    grid.lower_deg);
+            const double centre_deg = (static_cast<double>(k) + 0.5) * grid.width_deg;
+            out.bin_centers_unwrapped_deg.push_back(centre_deg + grid.lower_deg);
             out.radii_km.push_back(b.radius_km);
             out.point_indices.push_back(b.point_index);
         });

@@ -76,7 +76,8 @@ LolaPointCloud LolaPointCloud::filter_by_position_angle(const Vec3& sky_east,
             std::fabs(north) < kDegenerateProjectionKm) {
             continue;
         }
-        const double d = position_angle_distance_deg(position_angle_deg(east, north), target_pa_deg);
+        const double pa = position_angle_deg(east, north);
+        const double d = position_angle_distance_deg(pa, target_pa_deg);
         if (pa_half_width_deg >= d) kept.keep(p);
     }
     return kept.cloud();
@@ -108,7 +109,8 @@ LolaPointCloud LolaPointCloud::filter_combined(const Vec3& observer_dir, const V
         const double north = dot(p, sky_north);
         const double r = std::sqrt(east * east + north * north);
         if (min_radius_km > r || r < kDegenerateProjectionKm) continue;
-        const double d = position_angle_distance_deg(position_angle_deg(east, north), target_pa_deg);
+        const double pa = position_angle_deg(east, north);
+        const double d = position_angle_distance_deg(pa, target_pa_deg);
         if (pa_half_width_deg >= d) kept.keep(p);
     }
     return kept.cloud();
