@@ -84,4 +84,18 @@ double wrap_degrees_180_by_floor(double x) {
     return y > 180.0 ? y - 360.0 : y;
 }
 
+double add_turn_if_negative_closed_degrees(double x) { return x < 0.0 ? x + 360.0 : x; }
+
+double normalize_pa_deg(double x) {
+    double a = std::fmod(x, 360.0);
+    if (a < 0.0) a += 360.0;
+    if (a >= 360.0) a -= 360.0;
+    return a;
+}
+
+double fmod_reduce_degrees_below_180(double x) {
+    const double m = std::fmod(x + 180.0, 360.0);
+    return (m < 0.0 ? m + 360.0 : m) - 180.0;
+}
+
 }  // namespace tavri::native

@@ -69,4 +69,26 @@ double normalize_radians(double x);
 // as 0 (-1e-20 reduces to 360, which gives 0). NaN and infinite x give NaN.
 double wrap_degrees_180_by_floor(double x);
 
+// Degrees in [-360, 360) to [0, 360] by one turn: x + 360 when x < 0, else x,
+// with no correction, so a negative x within 2^-45 of 0 gives exactly 360
+// (add_turn_if_negative_degrees would give 0). The lunar-limb filters and the
+// sky-plane projection take their position angles from atan2 with it. NaN
+// gives NaN.
+double add_turn_if_negative_closed_degrees(double x);
+
+// Degrees to [0, 360) by the exact remainder a = fmod(x, 360): 360 is added
+// to a negative a, then subtracted again when the sum is 360 or more, so a
+// remainder just below 0 (within 2^-45) gives 0. Unlike normalize_degrees it
+// is exact for every finite x. The lunar-limb maxima reduce position angles
+// with it. NaN and infinite x give NaN.
+double normalize_pa_deg(double x);
+
+// Degrees to [-180, 180] by the remainder m = fmod(x + 180, 360), uncorrected:
+// (m + 360 when m < 0, else m) - 180. Where m is negative but so small that
+// m + 360 rounds to 360 the result is 180 (x = -180 - 2^-45, the double just
+// below -180, gives 180 where wrap_degrees_below_180 gives -180); the range is
+// otherwise [-180, 180). The lunar limb's bulk longitude reduction. NaN and
+// infinite x give NaN.
+double fmod_reduce_degrees_below_180(double x);
+
 }  // namespace tavri::native

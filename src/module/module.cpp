@@ -165,14 +165,19 @@ PYBIND11_MODULE(_tavri_native, m) {
     tn::register_site_and_star_evaluators(m);  // 108-109
     // 109 FixedStarEvaluator
     // 110 SphericalCoords
+    tn::register_spherical_coords(m);  // 110
     // 111 CubicSmoothingSpline
     tn::register_smoothing_spline(m);  // 111
     // 112 SkyPlaneProjection
+    tn::register_sky_plane_records(m);  // 112-113
     // 113 SkyPlanePaBinMaxima
     // 114 MaxPerBin
+    tn::register_max_per_bin(m);  // 114
     // 115 Point2D
+    tn::register_point_cloud(m);  // 115-116
     // 116 LolaPointCloud
     // 117 normalize_vectors_bulk
+    tn::register_bulk_helpers(m);  // 117-126
     // 118 dot_product_bulk
     // 119 cross_product_bulk
     // 120 project_onto_plane_bulk
@@ -183,6 +188,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 125 select_max_radius_per_bin
     // 126 lexsort_by_bin_and_radius
     // 127 convex_hull_2d
+    tn::register_convex_hull(m);  // 127-128
     // 128 ray_hull_intersection
     // 129 _PhysicalVisibilityDirectExtinctionKernel
     tn::register_physical_visibility(m);  // 129-130

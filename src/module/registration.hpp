@@ -72,4 +72,12 @@ void register_heliacal_event(py::module_& m);        // HeliacalEvent
 void register_topocentric_altitude(py::module_& m);  // arcus_visionis, target_topocentric_altitude, find_sun_at_alt
 void register_heliacal_searches(py::module_& m);     // search_heliacal_rising ... heliacal_signed_elongation
 
+// lola
+void register_spherical_coords(py::module_& m);      // SphericalCoords
+void register_sky_plane_records(py::module_& m);     // SkyPlaneProjection, SkyPlanePaBinMaxima
+void register_max_per_bin(py::module_& m);           // MaxPerBin
+void register_point_cloud(py::module_& m);           // Point2D, LolaPointCloud
+void register_bulk_helpers(py::module_& m);          // normalize_vectors_bulk ... lexsort_by_bin_and_radius
+void register_convex_hull(py::module_& m);           // convex_hull_2d, ray_hull_intersection
+
 }  // namespace tavri::native

@@ -1,0 +1,198 @@
+"""Lunar limb profiles: this module against numpy, scipy and shapely doing the
+same work.
+
+- project_max_radius_per_pa_bin against a numpy pipeline (matrix-vector
+  products, arctan2, floor, then the maximum per bin and the lowest index
+  among equal maxima by ufunc.at), for 1e5, 1e6 and 1e7 points and 360, 3600
+  and 262144 bins, and 100 points with 262144 bins; observer at 384400 km.
+- project_to_sky_plane and the four filters at 1e6 points against numpy
+  (the projection returns four Python lists, numpy four arrays; a filter
+  returns a new cloud, numpy the masked array).
+- convex_hull_2d of 1e5 points (a list of Point2D) against
+  scipy.spatial.ConvexHull (an array).
+- 3600 rays against a 500-vertex hull: one ray_hull_intersection call per ray
+  against one vectorised shapely intersection of all rays with the ring.
+
+The inputs are built before timing: the cloud or a list of Point2D for this
+module, arrays for the peers. Median of repeated runs; ratio = peer / this
+module (above 1: this module is faster). Timings here are noisy: compare ratios
+within one run.
+"""
+
+import math
+
+import numpy as np
+import shapely
+from scipy.spatial import ConvexHull
+
+import _tavri_native as tn
+from timing import median_seconds, print_table
+
+RNG = np.random.default_rng(2024)
+MOON_KM = 1737.4
+DISTANCE_KM = 384400.0
+
+
+def random_basis():
+    q, _ = np.linalg.qr(RNG.normal(size=(3, 3)))
+    return q
+
+
+def moon_points(n):
+    d = RNG.normal(size=(n, 3))
+    d /= np.linalg.norm(d, axis=1)[:, None]
+    return d * (MOON_KM + RNG.uniform(-10.0, 10.0, n))[:, None]
+
+
+def numpy_limb_profile(p, basis, lower, upper, width, distance):
+    o, e, n = basis
+    east, north, depth = p @ e, p @ n, p @ o
+    m = np.hypot(east, north)
+    pa = np.degrees(np.arctan2(east, north)) % 360.0
+    u = (pa - lower % 360.0) % 360.0 + lower
+    n_bins = int(round((upper - lower) / width))
+    k = np.floor((u - lower) / width)
+    inside = (m > 0) & (u < upper) & (k < n_bins)
+    idx = np.nonzero(inside)[0]
+    k = k[idx].astype(np.intp)
+    r = distance * m[idx] / np.hypot(distance - depth[idx], m[idx])
+    best = np.full(n_bins, -np.inf)
+    np.maximum.at(best, k, r)
+    winner = np.full(n_bins, np.iinfo(np.intp).max)
+    hit = r == best[k]
+    np.minimum.at(winner, k[hit], idx[hit])
+    occupied = np.nonzero(np.isfinite(best))[0]
+    return occupied, best[occupied], winner[occupied]
+
+
+def limb_rows():
+    rows = []
+    for n in (100_000, 1_000_000, 10_000_000):
+        p = moon_points(n)
+        cloud = tn.LolaPointCloud(p[:, 0].tolist(), p[:, 1].tolist(), p[:, 2].tolist())
+        basis = random_basis()
+        vec = [tn.Vec3(*map(float, v)) for v in basis]
+        repeats = {100_000: 15, 1_000_000: 7}.get(n, 3)
+        for bins in (360, 3600, 262144):
+            width = 360.0 / bins
+
+            def ours():
+                return cloud.project_max_radius_per_pa_bin(*vec, 0.0, 360.0, width, DISTANCE_KM)
+
+            def theirs():
+                return numpy_limb_profile(p, basis, 0.0, 360.0, width, DISTANCE_KM)
+
+            if n == 100_000:
+                mine, ref = ours(), theirs()
+                assert mine.bin_indices == ref[0].tolist() and mine.point_indices == ref[2].tolist()
+            rows.append((f"limb maxima, {n:.0e} points, {bins} bins",
+                         median_seconds(ours, repeats), median_seconds(theirs, repeats), "ms"))
+        del cloud, p
+    p = moon_points(100)
+    cloud = tn.LolaPointCloud(p[:, 0].tolist(), p[:, 1].tolist(), p[:, 2].tolist())
+    basis = random_basis()
+    vec = [tn.Vec3(*map(float, v)) for v in basis]
+    width = 360.0 / 262144
+    rows.append(("limb maxima, 100 points, 262144 bins",
+                 median_seconds(lambda: cloud.project_max_radius_per_pa_bin(
+                     *vec, 0.0, 360.0, width, DISTANCE_KM), 201),
+                 median_seconds(lambda: numpy_limb_profile(p, basis, 0.0, 360.0, width, DISTANCE_KM),
+                                201), "us"))
+    return rows
+
+
+def projection_and_filter_rows():
+    n = 1_000_000
+    p = moon_points(n)
+    cloud = tn.LolaPointCloud(p[:, 0].tolist(), p[:, 1].tolist(), p[:, 2].tolist())
+    basis = random_basis()
+    o, e, nv = basis
+    vo, ve, vn = (tn.Vec3(*map(float, v)) for v in basis)
+
+    def numpy_projection():
+        east, north, depth = p @ e, p @ nv, p @ o
+        m = np.hypot(east, north)
+        pa = np.degrees(np.arctan2(east, north))
+        pa[pa < 0] += 360.0
+        return east, north, DISTANCE_KM * m / np.hypot(DISTANCE_KM - depth, m), pa
+
+    def pa_distance(east, north, target):
+        pa = np.degrees(np.arctan2(east, north))
+        pa[pa < 0] += 360.0
+        d = np.abs(pa - target)
+        return np.where(d > 180.0, 360.0 - d, d)
+
+    def numpy_visibility():
+        return p[p @ o > 0]
+
+    def numpy_position_angle():
+        east, north = p @ e, p @ nv
+        keep = ~((np.abs(east) < 1e-15) & (np.abs(north) < 1e-15))
+        return p[keep & (pa_distance(east, north, 30.0) <= 20.0)]
+
+    def numpy_radius():
+        east, north = p @ e, p @ nv
+        return p[np.sqrt(east * east + north * north) >= 1700.0]
+
+    def numpy_combined():
+        east, north = p @ e, p @ nv
+        r = np.sqrt(east * east + north * north)
+        keep = ~(p @ o <= 0) & ~((1700.0 > r) | (r < 1e-15))
+        return p[keep & (pa_distance(east, north, 30.0) <= 20.0)]
+
+    cases = [
+        ("project_to_sky_plane, 1e6 points",
+         lambda: cloud.project_to_sky_plane(vo, ve, vn, DISTANCE_KM), numpy_projection),
+        ("filter_by_visibility, 1e6 points", lambda: cloud.filter_by_visibility(vo), numpy_visibility),
+        ("filter_by_position_angle, 1e6 points",
+         lambda: cloud.filter_by_position_angle(ve, vn, 30.0, 20.0), numpy_position_angle),
+        ("filter_by_radius, 1e6 points", lambda: cloud.filter_by_radius(ve, vn, 1700.0), numpy_radius),
+        ("filter_combined, 1e6 points",
+         lambda: cloud.filter_combined(vo, ve, vn, 30.0, 20.0, 1700.0), numpy_combined),
+    ]
+    assert cloud.filter_combined(vo, ve, vn, 30.0, 20.0, 1700.0).size() == len(numpy_combined())
+    return [(name, median_seconds(ours, 7), median_seconds(theirs, 7), "ms")
+            for name, ours, theirs in cases]
+
+
+def hull_rows():
+    a = RNG.uniform(0.0, 2.0 * math.pi, 100_000)
+    r = MOON_KM * np.sqrt(RNG.uniform(0.0, 1.0, 100_000))
+    xy = np.column_stack([r * np.sin(a), r * np.cos(a)])
+    points = [tn.Point2D(float(x), float(y)) for x, y in xy]
+    assert len(tn.convex_hull_2d(points)) == len(ConvexHull(xy).vertices)
+    rows = [("convex_hull_2d, 1e5 points", median_seconds(lambda: tn.convex_hull_2d(points), 7),
+             median_seconds(lambda: ConvexHull(xy), 7), "ms")]
+
+    corners = np.sort(RNG.uniform(0.0, 2.0 * math.pi, 500))
+    radii = MOON_KM + RNG.uniform(-3.0, 3.0, 500)
+    ring_xy = np.column_stack([radii * np.sin(corners), radii * np.cos(corners)])
+    hull = [tn.Point2D(float(x), float(y)) for x, y in ring_xy]
+    ring = shapely.LinearRing(ring_xy)
+    pas = np.arange(3600) * 0.1
+    ends = 1e4 * np.column_stack([np.sin(np.radians(pas)), np.cos(np.radians(pas))])
+    segments = np.stack([np.zeros_like(ends), ends], axis=1)
+
+    def ours():
+        return [tn.ray_hull_intersection(hull, pa, -1.0) for pa in pas.tolist()]
+
+    def theirs():
+        hits = shapely.intersection(ring, shapely.linestrings(segments))
+        coords, which = shapely.get_coordinates(hits, return_index=True)
+        dist = np.full(len(pas), -1.0)
+        np.maximum.at(dist, which, np.hypot(coords[:, 0], coords[:, 1]))
+        return dist
+
+    assert np.allclose(ours(), theirs(), rtol=1e-9)
+    rows.append(("ray_hull_intersection, 3600 rays, 500 vertices",
+                 median_seconds(ours, 7), median_seconds(theirs, 7), "ms"))
+    return rows
+
+
+def main():
+    rows = limb_rows() + projection_and_filter_rows() + hull_rows()
+    print_table(rows, case="lunar limb vs numpy / scipy / shapely")
+
+
+if __name__ == "__main__":
+    main()

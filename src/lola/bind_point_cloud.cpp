@@ -1,0 +1,89 @@
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "lola/limb_maxima.hpp"
+#include "lola/point_cloud.hpp"
+#include "lola/sky_plane.hpp"
+#include "module/registration.hpp"
+
+namespace tavri::native {
+
+namespace py = pybind11;
+
+namespace {
+
+using lola::LolaPointCloud;
+
+// The address of a coordinate list's first element, 0 for an empty cloud;
+// valid while the cloud lives, since a cloud's storage never moves.
+std::uint64_t storage_address(const std::vector<double>& values) {
+    return values.empty() ? 0 : reinterpret_cast<std::uintptr_t>(values.data());
+}
+
+}  // namespace
+
+void register_spherical_coords(py::module_& m) {
+    py::class_<lola::SphericalCoords>(m, "SphericalCoords")
+        .def_readwrite("lon_deg", &lola::SphericalCoords::lon_deg)
+        .def_readwrite("lat_deg", &lola::SphericalCoords::lat_deg)
+        .def_readwrite("radius_km", &lola::SphericalCoords::radius_km);
+}
+
+void register_sky_plane_records(py::module_& m) {
+    using lola::SkyPlanePaBinMaxima;
+    using lola::SkyPlaneProjection;
+    py::class_<SkyPlaneProjection>(m, "SkyPlaneProjection")
+        .def_readwrite("east_km", &SkyPlaneProjection::east_km)
+        .def_readwrite("north_km", &SkyPlaneProjection::north_km)
+        .def_readwrite("radius_km", &SkyPlaneProjection::radius_km)
+        .def_readwrite("pa_deg", &SkyPlaneProjection::pa_deg);
+    py::class_<SkyPlanePaBinMaxima>(m, "SkyPlanePaBinMaxima")
+        .def_readwrite("bin_indices", &SkyPlanePaBinMaxima::bin_indices)
+        .def_readwrite("bin_centers_unwrapped_deg", &SkyPlanePaBinMaxima::bin_centers_unwrapped_deg)
+        .def_readwrite("radii_km", &SkyPlanePaBinMaxima::radii_km)
+        .def_readwrite("point_indices", &SkyPlanePaBinMaxima::point_indices)
+        .def_readwrite("bin_count", &SkyPlanePaBinMaxima::bin_count)
+        .def_readwrite("admitted_source_point_count",
+                       &SkyPlanePaBinMaxima::admitted_source_point_count);
+}
+
+void register_point_cloud(py::module_& m) {
+    py::class_<lola::Point2D>(m, "Point2D")
+        .def(py::init([](double x, double y) { return lola::Point2D{x, y}; }))
+        .def_readwrite("x", &lola::Point2D::x)
+        .def_readwrite("y", &lola::Point2D::y);
+
+    const double orthographic = std::numeric_limits<double>::infinity();
+    py::class_<LolaPointCloud>(m, "LolaPointCloud")
+        .def(py::init<const std::vector<double>&, const std::vector<double>&,
+                      const std::vector<double>&>())
+        .def(py::init<>())
+        .def("size", &LolaPointCloud::size)
+        .def("x_data", [](const LolaPointCloud& c) { return storage_address(c.get_x()); })
+        .def("y_data", [](const LolaPointCloud& c) { return storage_address(c.get_y()); })
+        .def("z_data", [](const LolaPointCloud& c) { return storage_address(c.get_z()); })
+        .def("get_x", &LolaPointCloud::get_x)
+        .def("get_y", &LolaPointCloud::get_y)
+        .def("get_z", &LolaPointCloud::get_z)
+        .def("filter_by_visibility", &LolaPointCloud::filter_by_visibility)
+        .def("filter_by_position_angle", &LolaPointCloud::filter_by_position_angle)
+        .def("filter_by_radius", &LolaPointCloud::filter_by_radius)
+        .def("filter_combined", &LolaPointCloud::filter_combined)
+        .def("to_spherical", &LolaPointCloud::to_spherical)
+        .def("project_to_sky_plane", &LolaPointCloud::project_to_sky_plane,
+             py::arg("observer_dir"), py::arg("sky_east"), py::arg("sky_north"),
+             py::arg("observer_distance_km") = orthographic)
+        .def("project_max_radius_per_pa_bin", &LolaPointCloud::project_max_radius_per_pa_bin,
+             py::arg("observer_dir"), py::arg("sky_east"), py::arg("sky_north"),
+             py::arg("pa_lower_unwrapped_deg"), py::arg("pa_upper_unwrapped_deg"),
+             py::arg("bin_width_deg"), py::arg("observer_distance_km") = orthographic,
+             py::arg("raw_radius_min_km") = py::none(), py::arg("raw_radius_max_km") = py::none(),
+             py::call_guard<py::gil_scoped_release>());
+}
+
+}  // namespace tavri::native
