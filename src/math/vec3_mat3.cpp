@@ -17,6 +17,14 @@ Vec3 Vec3::unit() const {
 
 double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+Vec3 cross(const Vec3& a, const Vec3& b) {
+    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+Vec3 add(const Vec3& a, const Vec3& b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
+
+Vec3 scale(double k, const Vec3& a) { return Vec3{k * a.x, k * a.y, k * a.z}; }
+
 Mat3 Mat3::identity() {
     Mat3 m;
     m.data[0][0] = 1.0;

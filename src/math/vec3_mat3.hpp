@@ -23,6 +23,13 @@ struct Vec3 {
 // Dot product a.x*b.x + a.y*b.y + a.z*b.z, summed left to right.
 double dot(const Vec3& a, const Vec3& b);
 
+// Cross product (a.y*b.z - a.z*b.y, a.z*b.x - a.x*b.z, a.x*b.y - a.y*b.x).
+Vec3 cross(const Vec3& a, const Vec3& b);
+
+// Component-wise a + b, and k times a.
+Vec3 add(const Vec3& a, const Vec3& b);
+Vec3 scale(double k, const Vec3& a);
+
 // 3 x 3 matrix, row-major: data[i][j] is row i, column j. Zero by default.
 struct Mat3 {
     std::array<std::array<double, 3>, 3> data{};
