@@ -66,9 +66,6 @@ Vec3 operator-(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y,
 Vec3 operator*(double k, const Vec3& a) { return Vec3{k * a.x, k * a.y, k * a.z}; }
 Vec3 scaled(const Vec3& a, double k) { return Vec3{a.x * k, a.y * k, a.z * k}; }
 Vec3 divided(const Vec3& a, double k) { return Vec3{a.x / k, a.y / k, a.z / k}; }
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 
 // Gravitational deflection of the direction u (observer to body, body at
 // distance L) by one deflector at geocentric position d with Schwarzschild

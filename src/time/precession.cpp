@@ -60,10 +60,6 @@ constexpr LongTermPeriodicTerm kEquatorPoleTerms[14] = {
     {1200.00, -9.814756, 9.344131, -44.919798, -22.899655},
 };
 
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 // sqrt(1 - a^2 - b^2) of a unit vector's third component, 0 when rounding or
 // an extreme epoch makes the radicand negative.
 double third_component(double a, double b) {
