@@ -1,0 +1,177 @@
+#include "astrology/direction_matrices.hpp"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "astrology/code_letters.hpp"
+#include "astrology/direction_arcs.hpp"
+#include "astrology/thread_team.hpp"
+#include "math/angles.hpp"
+
+namespace tavri::native {
+
+namespace {
+
+// Matrices of at most this many points skip the thread team.
+constexpr std::size_t kSerialMatrixMaxPoints = 4;
+
+bool is_under_pole_letter(char letter) {
+    return letter == 'C' || letter == 'M' || letter == 'R' || letter == 'T';
+}
+
+[[noreturn]] void raise_unknown_method(std::string_view method) {
+    throw std::invalid_argument("Unknown under-pole method code: " + first_character_text(method));
+}
+
+void require_under_pole_letter(char method) {
+    if (!is_under_pole_letter(method)) raise_unknown_method(std::string_view(&method, 1));
+}
+
+// What a point contributes as significator: its pole height under the method
+// and its own oblique ascension (or descension) under that pole. w is formed
+// only when the pole is.
+struct SignificatorTerms {
+    ArcResult pole;
+    ArcResult w;
+};
+
+SignificatorTerms significator_terms(const NativeSpeculumPoint& p, double geo_lat,
+                                     char method) noexcept {
+    SignificatorTerms t;
+    t.pole = method == 'T' ? try_topocentric_pole_height(p.ha, p.dsa, p.nsa, p.upper, geo_lat)
+                           : try_regiomontanus_pole_height(p.dec, p.ha, geo_lat);
+    if (t.pole.failure == ArcFailure::none) {
+        t.w = try_under_pole_w(p.ra, p.dec, t.pole.value, p.is_eastern);
+    }
+    return t;
+}
+
+// The arc of prom directed to sig under sig's pole, in the order of
+// regiomontanus_under_pole_arc and topocentric_under_pole_arc: the pole, the
+// significator's w, the promissor's w.
+ArcResult arc_to_significator(const SignificatorTerms& s, const NativeSpeculumPoint& sig,
+                              const NativeSpeculumPoint& prom) noexcept {
+    if (s.pole.failure != ArcFailure::none) return s.pole;
+    if (s.w.failure != ArcFailure::none) return s.w;
+    const ArcResult wp = try_under_pole_w(prom.ra, prom.dec, s.pole.value, sig.is_eastern);
+    if (wp.failure != ArcFailure::none) return wp;
+    return ArcResult{normalize_degrees(wp.value - s.w.value), ArcFailure::none};
+}
+
+// Row i of the under-pole matrix; stops at the row's first failure, which it
+// records in failures[i].
+void under_pole_arcs_matrix_rows(const std::vector<NativeSpeculumPoint>& points,
+                                 const std::vector<SignificatorTerms>& terms, std::size_t i,
+                                 DirectionArcPair* row, ArcFailure* failures) noexcept {
+    for (std::size_t j = 0; j < points.size(); ++j) {
+        if (j == i) continue;
+        const ArcResult direct = arc_to_significator(terms[i], points[i], points[j]);
+        if (direct.failure != ArcFailure::none) {
+            failures[i] = direct.failure;
+            return;
+        }
+        const ArcResult converse = arc_to_significator(terms[j], points[j], points[i]);
+        if (converse.failure != ArcFailure::none) {
+            failures[i] = converse.failure;
+            return;
+        }
+        row[j] = DirectionArcPair{direct.value, converse.value};
+    }
+}
+
+DirectionArcPair placidian_pair(const NativeSpeculumPoint& sig, const NativeSpeculumPoint& prom,
+                                char converse) noexcept {
+    const double direct = placidian_mundane_arc(sig.f, prom.ha, prom.dsa, prom.nsa);
+    if (converse == 'N' || converse == 'n') {
+        return DirectionArcPair{direct, normalize_degrees(360.0 - direct)};
+    }
+    return DirectionArcPair{direct, placidian_mundane_arc(prom.f, sig.ha, sig.dsa, sig.nsa)};
+}
+
+void placidian_arcs_matrix_rows(const std::vector<NativeSpeculumPoint>& points, char converse,
+                                std::size_t i, DirectionArcPair* row) noexcept {
+    for (std::size_t j = 0; j < points.size(); ++j) {
+        if (j != i) row[j] = placidian_pair(points[i], points[j], converse);
+    }
+}
+
+bool use_thread_team(std::size_t n) { return n > kSerialMatrixMaxPoints && thread_team_allowed(); }
+
+}  // namespace
+
+void require_direction_method_code(std::string_view method) {
+    if (method.empty()) {
+        throw std::invalid_argument("Primary direction method code cannot be empty");
+    }
+}
+
+char under_pole_method_letter(std::string_view method) {
+    require_direction_method_code(method);
+    if (!is_under_pole_letter(method[0])) raise_unknown_method(method);
+    return method[0];
+}
+
+char placidian_converse_letter(std::string_view converse_mode) {
+    return converse_mode.empty() ? 'T' : converse_mode[0];
+}
+
+DirectionArcPair under_pole_pair_arcs(const NativeSpeculumPoint& sig,
+                                      const NativeSpeculumPoint& prom, double geo_lat,
+                                      char method) {
+    require_under_pole_letter(method);
+    const ArcResult direct = arc_to_significator(significator_terms(sig, geo_lat, method), sig, prom);
+    raise_arc_failure(direct.failure);
+    const ArcResult converse =
+        arc_to_significator(significator_terms(prom, geo_lat, method), prom, sig);
+    raise_arc_failure(converse.failure);
+    return DirectionArcPair{direct.value, converse.value};
+}
+
+DirectionArcPair placidian_pair_arcs(const NativeSpeculumPoint& sig,
+                                     const NativeSpeculumPoint& prom, char converse) {
+    return placidian_pair(sig, prom, converse);
+}
+
+DirectionArcMatrix under_pole_arcs_matrix(const std::vector<NativeSpeculumPoint>& points,
+                                          double geo_lat, char method) {
+    require_under_pole_letter(method);
+    const std::size_t n = points.size();
+    DirectionArcMatrix out;
+    out.size = n;
+    out.pairs.assign(n * n, DirectionArcPair{});
+    std::vector<SignificatorTerms> terms(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        terms[i] = significator_terms(points[i], geo_lat, method);
+    }
+    std::vector<ArcFailure> failures(n, ArcFailure::none);
+    const auto rows = static_cast<std::int64_t>(n);
+    DirectionArcPair* const pairs = out.pairs.data();
+    ArcFailure* const row_failures = failures.data();
+#pragma omp parallel for schedule(static) if (use_thread_team(n))
+    for (std::int64_t i = 0; i < rows; ++i) {
+        const auto r = static_cast<std::size_t>(i);
+        under_pole_arcs_matrix_rows(points, terms, r, pairs + r * n, row_failures);
+    }
+    for (const ArcFailure failure : failures) {
+        raise_arc_failure(failure);
+    }
+    return out;
+}
+
+DirectionArcMatrix placidian_arcs_matrix(const std::vector<NativeSpeculumPoint>& points,
+                                         char converse) {
+    const std::size_t n = points.size();
+    DirectionArcMatrix out;
+    out.size = n;
+    out.pairs.assign(n * n, DirectionArcPair{});
+    const auto rows = static_cast<std::int64_t>(n);
+    DirectionArcPair* const pairs = out.pairs.data();
+#pragma omp parallel for schedule(static) if (use_thread_team(n))
+    for (std::int64_t i = 0; i < rows; ++i) {
+        const auto r = static_cast<std::size_t>(i);
+        placidian_arcs_matrix_rows(points, converse, r, pairs + r * n);
+    }
+    return out;
+}
+
+}  // namespace tavri::native
