@@ -110,7 +110,11 @@ ArcResult try_under_pole_w(double ra, double dec, double pole_deg, bool is_easte
     if (!std::isfinite(ra) || !std::isfinite(dec) || !std::isfinite(pole_deg)) {
         return fail(ArcFailure::oblique_ascension_coordinates);
     }
-    const double t = std::tan(dec * kDegToRad) * std::tan(pole_deg * kDegToRad);
+    return try_under_pole_w_of_tangents(
+        ra, std::tan(dec * kDegToRad) * std::tan(pole_deg * kDegToRad), is_eastern);
+}
+
+ArcResult try_under_pole_w_of_tangents(double ra, double t, bool is_eastern) {
     if (!std::isfinite(t)) return fail(ArcFailure::oblique_ascension_not_finite);
     if (t < -kSphericalLimit || t > kSphericalLimit) {
         return fail(ArcFailure::oblique_ascension_no_solution);

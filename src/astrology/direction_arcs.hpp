@@ -103,6 +103,11 @@ ArcResult try_topocentric_pole_height(double ha, double dsa, double nsa, bool up
 double under_pole_w(double ra, double dec, double pole_deg, bool is_eastern);
 ArcResult try_under_pole_w(double ra, double dec, double pole_deg, bool is_eastern);
 
+// The steps of try_under_pole_w after its finiteness test, given the product
+// tan_product = tan(dec) tan(pole_deg) formed as it forms it: callers that
+// meet the same declinations and poles many times form the tangents once.
+ArcResult try_under_pole_w_of_tangents(double ra, double tan_product, bool is_eastern);
+
 // w(promissor) - w(significator) under one pole, both with the significator's
 // eastern flag, reduced; the significator's w is formed first.
 double under_pole_arc_native(double sig_ra, double sig_dec, bool sig_is_eastern, double prom_ra,

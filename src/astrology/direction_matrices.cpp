@@ -1,5 +1,6 @@
 #include "astrology/direction_matrices.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 
@@ -7,6 +8,7 @@
 #include "astrology/direction_arcs.hpp"
 #include "astrology/thread_team.hpp"
 #include "math/angles.hpp"
+#include "math/constants.hpp"
 
 namespace tavri::native {
 
@@ -27,33 +29,43 @@ void require_under_pole_letter(char method) {
     if (!is_under_pole_letter(method)) raise_unknown_method(std::string_view(&method, 1));
 }
 
-// What a point contributes as significator: its pole height under the method
-// and its own oblique ascension (or descension) under that pole. w is formed
-// only when the pole is.
-struct SignificatorTerms {
+// What a point contributes to the arcs: as significator its pole height
+// under the method, the tangent of that pole and its own oblique ascension
+// (or descension) under it (w is formed only when the pole is); as promissor
+// the tangent of its declination and whether its coordinates are finite. The
+// tangents are those that under_pole_w forms, once per point.
+struct PointTerms {
     ArcResult pole;
     ArcResult w;
+    double tan_pole = 0.0;
+    double tan_dec = 0.0;
+    bool coordinates_finite = false;
 };
 
-SignificatorTerms significator_terms(const NativeSpeculumPoint& p, double geo_lat,
-                                     char method) noexcept {
-    SignificatorTerms t;
+PointTerms point_terms(const NativeSpeculumPoint& p, double geo_lat, char method) noexcept {
+    PointTerms t;
     t.pole = method == 'T' ? try_topocentric_pole_height(p.ha, p.dsa, p.nsa, p.upper, geo_lat)
                            : try_regiomontanus_pole_height(p.dec, p.ha, geo_lat);
     if (t.pole.failure == ArcFailure::none) {
         t.w = try_under_pole_w(p.ra, p.dec, t.pole.value, p.is_eastern);
+        t.tan_pole = std::tan(t.pole.value * kDegToRad);
     }
+    t.tan_dec = std::tan(p.dec * kDegToRad);
+    t.coordinates_finite = std::isfinite(p.ra) && std::isfinite(p.dec);
     return t;
 }
 
-// The arc of prom directed to sig under sig's pole, in the order of
-// regiomontanus_under_pole_arc and topocentric_under_pole_arc: the pole, the
-// significator's w, the promissor's w.
-ArcResult arc_to_significator(const SignificatorTerms& s, const NativeSpeculumPoint& sig,
-                              const NativeSpeculumPoint& prom) noexcept {
+// The arc of prom directed to sig under sig's pole, with the checks and in
+// the order of regiomontanus_under_pole_arc and topocentric_under_pole_arc:
+// the pole, the significator's w, the promissor's w.
+ArcResult arc_to_significator(const PointTerms& s, const NativeSpeculumPoint& sig,
+                              const PointTerms& p, const NativeSpeculumPoint& prom) noexcept {
     if (s.pole.failure != ArcFailure::none) return s.pole;
     if (s.w.failure != ArcFailure::none) return s.w;
-    const ArcResult wp = try_under_pole_w(prom.ra, prom.dec, s.pole.value, sig.is_eastern);
+    if (!p.coordinates_finite || !std::isfinite(s.pole.value)) {
+        return ArcResult{0.0, ArcFailure::oblique_ascension_coordinates};
+    }
+    const ArcResult wp = try_under_pole_w_of_tangents(prom.ra, p.tan_dec * s.tan_pole, sig.is_eastern);
     if (wp.failure != ArcFailure::none) return wp;
     return ArcResult{normalize_degrees(wp.value - s.w.value), ArcFailure::none};
 }
@@ -61,16 +73,19 @@ ArcResult arc_to_significator(const SignificatorTerms& s, const NativeSpeculumPo
 // Row i of the under-pole matrix; stops at the row's first failure, which it
 // records in failures[i].
 void under_pole_arcs_matrix_rows(const std::vector<NativeSpeculumPoint>& points,
-                                 const std::vector<SignificatorTerms>& terms, std::size_t i,
+                                 const std::vector<PointTerms>& terms, std::size_t i,
                                  DirectionArcPair* row, ArcFailure* failures) noexcept {
     for (std::size_t j = 0; j < points.size(); ++j) {
-        if (j == i) continue;
-        const ArcResult direct = arc_to_significator(terms[i], points[i], points[j]);
+        if (j == i) {
+            row[j] = DirectionArcPair{0.0, 0.0};
+            continue;
+        }
+        const ArcResult direct = arc_to_significator(terms[i], points[i], terms[j], points[j]);
         if (direct.failure != ArcFailure::none) {
             failures[i] = direct.failure;
             return;
         }
-        const ArcResult converse = arc_to_significator(terms[j], points[j], points[i]);
+        const ArcResult converse = arc_to_significator(terms[j], points[j], terms[i], points[i]);
         if (converse.failure != ArcFailure::none) {
             failures[i] = converse.failure;
             return;
@@ -91,8 +106,16 @@ DirectionArcPair placidian_pair(const NativeSpeculumPoint& sig, const NativeSpec
 void placidian_arcs_matrix_rows(const std::vector<NativeSpeculumPoint>& points, char converse,
                                 std::size_t i, DirectionArcPair* row) noexcept {
     for (std::size_t j = 0; j < points.size(); ++j) {
-        if (j != i) row[j] = placidian_pair(points[i], points[j], converse);
+        row[j] = j == i ? DirectionArcPair{0.0, 0.0} : placidian_pair(points[i], points[j], converse);
     }
+}
+
+// Storage for n x n entries, not initialised: the row loops write each one.
+DirectionArcMatrix allocate_matrix(std::size_t n) {
+    DirectionArcMatrix m;
+    m.size = n;
+    m.pairs = std::make_unique_for_overwrite<DirectionArcPair[]>(n * n);
+    return m;
 }
 
 bool use_thread_team(std::size_t n) { return n > kSerialMatrixMaxPoints && thread_team_allowed(); }
@@ -119,10 +142,11 @@ DirectionArcPair under_pole_pair_arcs(const NativeSpeculumPoint& sig,
                                       const NativeSpeculumPoint& prom, double geo_lat,
                                       char method) {
     require_under_pole_letter(method);
-    const ArcResult direct = arc_to_significator(significator_terms(sig, geo_lat, method), sig, prom);
+    const PointTerms s = point_terms(sig, geo_lat, method);
+    const PointTerms p = point_terms(prom, geo_lat, method);
+    const ArcResult direct = arc_to_significator(s, sig, p, prom);
     raise_arc_failure(direct.failure);
-    const ArcResult converse =
-        arc_to_significator(significator_terms(prom, geo_lat, method), prom, sig);
+    const ArcResult converse = arc_to_significator(p, prom, s, sig);
     raise_arc_failure(converse.failure);
     return DirectionArcPair{direct.value, converse.value};
 }
@@ -136,16 +160,14 @@ DirectionArcMatrix under_pole_arcs_matrix(const std::vector<NativeSpeculumPoint>
                                           double geo_lat, char method) {
     require_under_pole_letter(method);
     const std::size_t n = points.size();
-    DirectionArcMatrix out;
-    out.size = n;
-    out.pairs.assign(n * n, DirectionArcPair{});
-    std::vector<SignificatorTerms> terms(n);
+    DirectionArcMatrix out = allocate_matrix(n);
+    std::vector<PointTerms> terms(n);
     for (std::size_t i = 0; i < n; ++i) {
-        terms[i] = significator_terms(points[i], geo_lat, method);
+        terms[i] = point_terms(points[i], geo_lat, method);
     }
     std::vector<ArcFailure> failures(n, ArcFailure::none);
     const auto rows = static_cast<std::int64_t>(n);
-    DirectionArcPair* const pairs = out.pairs.data();
+    DirectionArcPair* const pairs = out.pairs.get();
     ArcFailure* const row_failures = failures.data();
 #pragma omp parallel for schedule(static) if (use_thread_team(n))
     for (std::int64_t i = 0; i < rows; ++i) {
@@ -161,11 +183,9 @@ DirectionArcMatrix under_pole_arcs_matrix(const std::vector<NativeSpeculumPoint>
 DirectionArcMatrix placidian_arcs_matrix(const std::vector<NativeSpeculumPoint>& points,
                                          char converse) {
     const std::size_t n = points.size();
-    DirectionArcMatrix out;
-    out.size = n;
-    out.pairs.assign(n * n, DirectionArcPair{});
+    DirectionArcMatrix out = allocate_matrix(n);
     const auto rows = static_cast<std::int64_t>(n);
-    DirectionArcPair* const pairs = out.pairs.data();
+    DirectionArcPair* const pairs = out.pairs.get();
 #pragma omp parallel for schedule(static) if (use_thread_team(n))
     for (std::int64_t i = 0; i < rows; ++i) {
         const auto r = static_cast<std::size_t>(i);

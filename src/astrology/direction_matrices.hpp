@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,17 +35,19 @@ struct NativeSpeculumPoint {
     bool is_eastern = false;  // in the eastern half of the sky
 };
 
-// Direct and converse arc, degrees in [0, 360).
+// Direct and converse arc, degrees in [0, 360). Trivial, so that a matrix's
+// storage is not filled before its parallel loop writes it (the first touch
+// of its pages then happens on the threads, not serially).
 struct DirectionArcPair {
-    double direct = 0.0;
-    double converse = 0.0;
+    double direct;
+    double converse;
 };
 
 // Entry [i][j] (significator i, promissor j) at pairs[i * size + j]; the
-// diagonal is (0, 0).
+// diagonal is (0, 0). Every entry is written by the matrix functions.
 struct DirectionArcMatrix {
     std::size_t size = 0;
-    std::vector<DirectionArcPair> pairs;
+    std::unique_ptr<DirectionArcPair[]> pairs;
 };
 
 // Throws std::invalid_argument "Primary direction method code cannot be
