@@ -79,7 +79,10 @@ py::object steal_float(double value) {
     return py::reinterpret_steal<py::object>(f);
 }
 
-// N lists of N (direct, converse) tuples.
+// N lists of N (direct, converse) tuples. A tuple of two floats can take part
+// in no reference cycle, so it is untracked by the cyclic garbage collector
+// at once (as the collector itself would do on its next pass): millions of
+// them would otherwise make each collection walk them all.
 py::list arc_matrix_to_list(const DirectionArcMatrix& matrix) {
     const std::size_t n = matrix.size;
     py::list rows(n);
@@ -90,6 +93,7 @@ py::list arc_matrix_to_list(const DirectionArcMatrix& matrix) {
             py::tuple entry(2);
             PyTuple_SET_ITEM(entry.ptr(), 0, steal_float(pair.direct).release().ptr());
             PyTuple_SET_ITEM(entry.ptr(), 1, steal_float(pair.converse).release().ptr());
+            PyObject_GC_UnTrack(entry.ptr());
             PyList_SET_ITEM(row.ptr(), static_cast<Py_ssize_t>(j), entry.release().ptr());
         }
         PyList_SET_ITEM(rows.ptr(), static_cast<Py_ssize_t>(i), row.release().ptr());

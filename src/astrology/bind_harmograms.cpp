@@ -18,8 +18,14 @@ namespace {
 
 using IntensityTuple = std::tuple<int, double, double>;
 
+// (harmonic, amplitude, phase_deg). It holds an int and two floats and so can
+// take part in no reference cycle: untracked by the cyclic garbage collector
+// at once, as the collector itself would do on its next pass, so that the
+// many tuples of a batch do not make each collection walk them.
 py::tuple component_tuple(const HarmonicComponent& c) {
-    return py::make_tuple(c.harmonic, c.amplitude, c.phase_deg);
+    py::tuple t = py::make_tuple(c.harmonic, c.amplitude, c.phase_deg);
+    PyObject_GC_UnTrack(t.ptr());
+    return t;
 }
 
 py::list component_list(const HarmonicComponent* components, std::size_t count) {

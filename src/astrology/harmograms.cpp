@@ -196,10 +196,17 @@ IntensitySpectrum harmogram_intensity_components(int harmonic_number, int harmon
         out.components.reserve(static_cast<std::size_t>(
             static_cast<std::int64_t>(harmonic_stop) - harmonic_start + 1));
     }
+    // A sample of weight +0 adds +0 or -0 to a sum, which leaves every sum as
+    // it is (a sum that starts at +0 never becomes -0): only the samples
+    // within some orb are visited, and the sums keep their bits.
+    std::vector<std::int64_t> weighted;
+    for (std::int64_t i = 0; i < m; ++i) {
+        if (samples[static_cast<std::size_t>(i)] != 0.0) weighted.push_back(i);
+    }
     for (std::int64_t h = harmonic_start; h <= harmonic_stop; ++h) {
         double x = 0.0;
         double y = 0.0;
-        for (std::int64_t i = 0; i < m; ++i) {
+        for (const std::int64_t i : weighted) {
             const double angle = -static_cast<double>(h) * sample_angle_deg(i, m) * kDegToRad;
             const double w = samples[static_cast<std::size_t>(i)];
             x += w * std::cos(angle);
