@@ -43,7 +43,8 @@ def speculum(n, seed=1):
     for _ in range(n):
         ra, dec = rng.uniform(0.0, 360.0), rng.uniform(-25.0, 25.0)
         ha = (armc - ra + 180.0) % 360.0 - 180.0
-        dsa = math.degrees(math.acos(-math.tan(math.radians(GEO_LAT)) * math.tan(math.radians(dec))))
+        dsa = math.degrees(math.acos(-math.tan(math.radians(GEO_LAT))
+                                     * math.tan(math.radians(dec))))
         upper = abs(ha) < dsa
         f = ha / dsa if upper else math.copysign(1.0 + (abs(ha) - dsa) / (180.0 - dsa), ha)
         points.append(tn.NativeSpeculumPoint("", 0.0, 0.0, ra, dec, ha, dsa, 180.0 - dsa, upper, f,

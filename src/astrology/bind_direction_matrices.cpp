@@ -46,7 +46,8 @@ NativeSpeculumPoint speculum_point_from_object(const py::handle& obj) {
                   ? obj.attr("upper").cast<bool>()
                   : true;
     p.f = optional_double_attribute(obj, "f");
-    p.is_eastern = py::hasattr(obj, "is_eastern") ? obj.attr("is_eastern").cast<bool>() : p.ha < 0.0;
+    p.is_eastern =
+        py::hasattr(obj, "is_eastern") ? obj.attr("is_eastern").cast<bool>() : p.ha < 0.0;
     return p;
 }
 

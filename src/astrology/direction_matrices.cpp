@@ -65,7 +65,8 @@ ArcResult arc_to_significator(const PointTerms& s, const NativeSpeculumPoint& si
     if (!p.coordinates_finite || !std::isfinite(s.pole.value)) {
         return ArcResult{0.0, ArcFailure::oblique_ascension_coordinates};
     }
-    const ArcResult wp = try_under_pole_w_of_tangents(prom.ra, p.tan_dec * s.tan_pole, sig.is_eastern);
+    const ArcResult wp =
+        try_under_pole_w_of_tangents(prom.ra, p.tan_dec * s.tan_pole, sig.is_eastern);
     if (wp.failure != ArcFailure::none) return wp;
     return ArcResult{normalize_degrees(wp.value - s.w.value), ArcFailure::none};
 }
@@ -106,7 +107,8 @@ DirectionArcPair placidian_pair(const NativeSpeculumPoint& sig, const NativeSpec
 void placidian_arcs_matrix_rows(const std::vector<NativeSpeculumPoint>& points, char converse,
                                 std::size_t i, DirectionArcPair* row) noexcept {
     for (std::size_t j = 0; j < points.size(); ++j) {
-        row[j] = j == i ? DirectionArcPair{0.0, 0.0} : placidian_pair(points[i], points[j], converse);
+        row[j] = j == i ? DirectionArcPair{0.0, 0.0}
+                        : placidian_pair(points[i], points[j], converse);
     }
 }
 

@@ -173,7 +173,9 @@ IntensitySpectrum harmogram_intensity_components(int harmonic_number, int harmon
             if (e > orb) continue;  // NaN distances and orbs count as within
             double f = 0.0;
             switch (shape) {
-                case OrbShape::cosine_bell: f = (std::cos(e * std::numbers::pi / orb) + 1.0) * 0.5; break;
+                case OrbShape::cosine_bell:
+                    f = (std::cos(e * std::numbers::pi / orb) + 1.0) * 0.5;
+                    break;
                 case OrbShape::top_hat: f = 1.0; break;
                 case OrbShape::triangular: f = 1.0 - e / orb; break;
                 case OrbShape::gaussian: {

@@ -59,9 +59,8 @@ double circle_cusp_from_pole(const Vec3& n, double obliquity, const Mat3& basis,
     if (arc > floor_reduce_degrees(l1 - ref_start)) return l1;
     if (arc > floor_reduce_degrees(l1_opposite - ref_start)) return l1_opposite;
     const double mid = normalize_degrees(ref_start + arc / 2.0);
-    return floor_angular_distance_degrees(l1, mid) <= floor_angular_distance_degrees(l1_opposite, mid)
-               ? l1
-               : l1_opposite;
+    const double d1 = floor_angular_distance_degrees(l1, mid);
+    return d1 <= floor_angular_distance_degrees(l1_opposite, mid) ? l1 : l1_opposite;
 }
 
 // y in [-pi, pi), through the floor form.
@@ -164,13 +163,16 @@ HouseCusps koch_cusps(double armc, double obliquity, double lat) {
                          : 0.0;
     const double dsa = std::acos(-x) * kRadToDeg;
     const double ad = std::asin(x) * kRadToDeg;
+    const double lower_start = armc + 180.0 + ad;
+    const double upper_start = armc - ad;
     const double c2 =
-        house_circle_cusp(armc + 180.0 + ad - 2.0 * dsa / 3.0, lat, obliquity, basis, false, asc, ic);
+        house_circle_cusp(lower_start - 2.0 * dsa / 3.0, lat, obliquity, basis, false, asc, ic);
     const double c3 =
-        house_circle_cusp(armc + 180.0 + ad - dsa / 3.0, lat, obliquity, basis, false, asc, ic);
-    const double c11 = house_circle_cusp(armc - ad + dsa / 3.0, lat, obliquity, basis, true, mc, asc);
+        house_circle_cusp(lower_start - dsa / 3.0, lat, obliquity, basis, false, asc, ic);
+    const double c11 =
+        house_circle_cusp(upper_start + dsa / 3.0, lat, obliquity, basis, true, mc, asc);
     const double c12 =
-        house_circle_cusp(armc - ad + 2.0 * dsa / 3.0, lat, obliquity, basis, true, mc, asc);
+        house_circle_cusp(upper_start + 2.0 * dsa / 3.0, lat, obliquity, basis, true, mc, asc);
     return assemble_twelve_cusps(asc, mc, c2, c3, c11, c12);
 }
 

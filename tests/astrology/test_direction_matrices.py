@@ -27,7 +27,8 @@ def speculum(tn, seed, count, geo_lat=47.0):
     for k in range(count):
         ra, dec = rng.uniform(0.0, 360.0), rng.uniform(-25.0, 25.0)
         ha = (armc - ra + 180.0) % 360.0 - 180.0
-        dsa = math.degrees(math.acos(-math.tan(math.radians(geo_lat)) * math.tan(math.radians(dec))))
+        dsa = math.degrees(math.acos(-math.tan(math.radians(geo_lat))
+                                     * math.tan(math.radians(dec))))
         nsa = 180.0 - dsa
         upper = abs(ha) < dsa
         f = ha / dsa if upper else math.copysign(1.0 + (abs(ha) - dsa) / nsa, ha)
@@ -266,4 +267,5 @@ def test_matrix_raises_the_first_failure_of_the_serial_order(tn):
     assert checked > 50
     with pytest.raises(ValueError) as e:
         tn.compute_under_pole_arcs_matrix(speculum(tn, 1, 6), 90.0, "R")
-    assert str(e.value) == "Campanus-Regiomontanus geometry requires geographic latitude in (-90, 90)"
+    assert str(e.value) == \
+        "Campanus-Regiomontanus geometry requires geographic latitude in (-90, 90)"

@@ -124,7 +124,9 @@ def test_intensity_edge_cases(tn):
         assert h0 == 0.0 and all(a == 0.0 for _, a, _ in components)
     # A reversed range of harmonics has no components.
     for stop in (4, 0, -100):
-        assert tn.harmogram_intensity_components(3, 5, stop, 36, "top_hat", 5.0, True, mode)[1] == []
+        _, components = tn.harmogram_intensity_components(3, 5, stop, 36, "top_hat", 5.0, True,
+                                                          mode)
+        assert components == []
     # The harmonic counter does not overflow at the end of the int range.
     top = 2 ** 31 - 1
     _, components = tn.harmogram_intensity_components(2, top - 1, top, 8, "top_hat", 1.0, True,

@@ -131,7 +131,8 @@ def test_refused_system_codes(tn, system, message):
 
 
 def test_non_finite_arguments_propagate(tn):
-    assert all(math.isnan(c) for c in tn.calculate_houses_cusps(math.nan, 23.44, 45.0, 0.0, 0.0, "R"))
+    cusps = tn.calculate_houses_cusps(math.nan, 23.44, 45.0, 0.0, 0.0, "R")
+    assert all(math.isnan(c) for c in cusps)
     assert all(math.isnan(c) for c in tn.calculate_houses_cusps(0.0, 0.0, 0.0, math.nan, 0.0, "E"))
 
 

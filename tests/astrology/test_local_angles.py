@@ -108,7 +108,8 @@ def test_keyword_names(tn, iers_series):
     assert tn.mc_from_armc(armc=10.0, obliquity=EPS) == tn.mc_from_armc(10.0, EPS)
     assert tn.reduce_local_angles(jd_ut=J2000, jd_tt=J2000, lat=45.0, lon=10.0) == \
         tn.reduce_local_angles(J2000, J2000, 45.0, 10.0)
-    assert tn.vertex_from_armc(armc=1.0, obliquity=EPS, lat=5.0) == tn.vertex_from_armc(1.0, EPS, 5.0)
+    assert tn.vertex_from_armc(armc=1.0, obliquity=EPS, lat=5.0) == \
+        tn.vertex_from_armc(1.0, EPS, 5.0)
     assert tn.east_point_from_armc(armc=1.0, obliquity=EPS) == tn.east_point_from_armc(1.0, EPS)
 
 
@@ -128,7 +129,8 @@ def test_reduce_local_angles_matches_erfa(tn, iers_series):
                 jd_ut, jd_tt, lat, lon)
             dpsi, deps = erfa.nut06a(jd_tt, 0.0)
             eps = erfa.obl06(jd_tt, 0.0) + deps
-            gast = erfa.gmst06(jd_ut, 0.0, jd_ut, 0.0) + dpsi * math.cos(eps) + erfa.eect00(jd_ut, 0.0)
+            gast = (erfa.gmst06(jd_ut, 0.0, jd_ut, 0.0) + dpsi * math.cos(eps)
+                    + erfa.eect00(jd_ut, 0.0))
             assert angle_diff(armc, math.degrees(gast) + lon) * UAS_PER_DEG < 20.0
             assert abs(obliquity - math.degrees(eps)) * UAS_PER_DEG < 2.0
             assert abs(dpsi_deg - math.degrees(dpsi)) * UAS_PER_DEG < 6.0
