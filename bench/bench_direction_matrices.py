@@ -5,8 +5,8 @@ compute_placidian_arcs_matrix, for N = 64, 256, 1024 and 2048 points with 1, 2,
 Timed apart: the native core (bench/direction_matrix_timing.cpp, built against
 the module's native library and run once per OMP_NUM_THREADS), the loading of
 the points (a call whose method letter is refused after every point is read),
-and the building of the N lists of N tuples (the whole call, timed in a
-subprocess per thread count, less the other two). The efficiency rows put the
+and the building of the N lists of N tuples (the whole call on one thread,
+timed in a subprocess per thread count, less the other two). The efficiency rows put the
 core on p threads beside the core on one: their ratio, t(1) / (p t(p)), is the
 parallel efficiency. Prints one table; ratio = peer time / this module's time.
 Timings here are noisy, and other work on the machine lowers the efficiency:
@@ -184,7 +184,7 @@ def main():
             rows.append((f"{label} N={n}: loading vs attributes into numpy", loading, extraction,
                          "ms"))
             if core:
-                building = whole[(8, n, kind)] - loading - core[(8, n, kind)]
+                building = whole[(1, n, kind)] - loading - core[(1, n, kind)]
                 rows.append((f"{label} N={n}: result building vs ndarray.tolist", building, tolist,
                              "ms"))
             for threads in (1, 8):
