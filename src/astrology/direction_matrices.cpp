@@ -1,5 +1,6 @@
 #include "astrology/direction_matrices.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -16,6 +17,9 @@ namespace {
 
 // Matrices of at most this many points skip the thread team.
 constexpr std::size_t kSerialMatrixMaxPoints = 4;
+// Rows and columns of the tiles in which the under-pole matrix takes its
+// converse arcs from the transposed entries.
+constexpr std::size_t kTransposeTile = 32;
 
 bool is_under_pole_letter(char letter) {
     return letter == 'C' || letter == 'M' || letter == 'R' || letter == 'T';
@@ -71,27 +75,52 @@ ArcResult arc_to_significator(const PointTerms& s, const NativeSpeculumPoint& si
     return ArcResult{normalize_degrees(wp.value - s.w.value), ArcFailure::none};
 }
 
-// Row i of the under-pole matrix; stops at the row's first failure, which it
-// records in failures[i].
-void under_pole_arcs_matrix_rows(const std::vector<NativeSpeculumPoint>& points,
+// The converse arc of entry [i][j] is the direct arc of entry [j][i] (the
+// roles exchanged), so the under-pole matrix forms each arc once, in two row
+// loops. The first writes every direct arc of row i, and its failure code in
+// entry_failures (none where it was formed).
+void under_pole_direct_arcs_rows(const std::vector<NativeSpeculumPoint>& points,
                                  const std::vector<PointTerms>& terms, std::size_t i,
-                                 DirectionArcPair* row, ArcFailure* failures) noexcept {
+                                 DirectionArcPair* row, ArcFailure* row_entry_failures) noexcept {
     for (std::size_t j = 0; j < points.size(); ++j) {
         if (j == i) {
-            row[j] = DirectionArcPair{0.0, 0.0};
+            row[j].direct = 0.0;
+            row_entry_failures[j] = ArcFailure::none;
             continue;
         }
         const ArcResult direct = arc_to_significator(terms[i], points[i], terms[j], points[j]);
-        if (direct.failure != ArcFailure::none) {
-            failures[i] = direct.failure;
-            return;
+        row[j].direct = direct.value;
+        row_entry_failures[j] = direct.failure;
+    }
+}
+
+// The second takes the converse arcs of rows [row_begin, row_end) from their
+// columns, in the serial order of the pair rule (entry by entry: the direct
+// arc, then the converse); a row stops at its first failure, which it
+// records in failures[i]. The columns are read in tiles, so that each tile of
+// the transposed block stays in cache; every row still meets its entries in
+// ascending j.
+void under_pole_converse_arcs_rows(DirectionArcPair* pairs, const ArcFailure* entry_failures,
+                                   std::size_t n, std::size_t row_begin, std::size_t row_end,
+                                   ArcFailure* failures) noexcept {
+    for (std::size_t tile = 0; tile < n; tile += kTransposeTile) {
+        const std::size_t tile_end = std::min(n, tile + kTransposeTile);
+        for (std::size_t i = row_begin; i < row_end; ++i) {
+            if (failures[i] != ArcFailure::none) continue;
+            for (std::size_t j = tile; j < tile_end; ++j) {
+                if (j == i) {
+                    pairs[i * n + j].converse = 0.0;
+                    continue;
+                }
+                const ArcFailure direct = entry_failures[i * n + j];
+                const ArcFailure converse = entry_failures[j * n + i];
+                if (direct != ArcFailure::none || converse != ArcFailure::none) {
+                    failures[i] = direct != ArcFailure::none ? direct : converse;
+                    break;
+                }
+                pairs[i * n + j].converse = pairs[j * n + i].direct;
+            }
         }
-        const ArcResult converse = arc_to_significator(terms[j], points[j], terms[i], points[i]);
-        if (converse.failure != ArcFailure::none) {
-            failures[i] = converse.failure;
-            return;
-        }
-        row[j] = DirectionArcPair{direct.value, converse.value};
     }
 }
 
@@ -167,14 +196,23 @@ DirectionArcMatrix under_pole_arcs_matrix(const std::vector<NativeSpeculumPoint>
     for (std::size_t i = 0; i < n; ++i) {
         terms[i] = point_terms(points[i], geo_lat, method);
     }
+    const auto entry_failures = std::make_unique_for_overwrite<ArcFailure[]>(n * n);
     std::vector<ArcFailure> failures(n, ArcFailure::none);
     const auto rows = static_cast<std::int64_t>(n);
     DirectionArcPair* const pairs = out.pairs.get();
+    ArcFailure* const entries = entry_failures.get();
     ArcFailure* const row_failures = failures.data();
 #pragma omp parallel for schedule(static) if (use_thread_team(n))
     for (std::int64_t i = 0; i < rows; ++i) {
         const auto r = static_cast<std::size_t>(i);
-        under_pole_arcs_matrix_rows(points, terms, r, pairs + r * n, row_failures);
+        under_pole_direct_arcs_rows(points, terms, r, pairs + r * n, entries + r * n);
+    }
+    const auto row_blocks = static_cast<std::int64_t>((n + kTransposeTile - 1) / kTransposeTile);
+#pragma omp parallel for schedule(static) if (use_thread_team(n))
+    for (std::int64_t b = 0; b < row_blocks; ++b) {
+        const std::size_t begin = static_cast<std::size_t>(b) * kTransposeTile;
+        under_pole_converse_arcs_rows(pairs, entries, n, begin, std::min(n, begin + kTransposeTile),
+                                      row_failures);
     }
     for (const ArcFailure failure : failures) {
         raise_arc_failure(failure);
