@@ -98,4 +98,16 @@ double fmod_reduce_degrees_below_180(double x) {
     return (m < 0.0 ? m + 360.0 : m) - 180.0;
 }
 
+double floor_reduce_degrees_uncorrected(double x) { return x - 360.0 * std::floor(x / 360.0); }
+
+double angular_distance_degrees(double x, double y) {
+    const double d = normalize_degrees(std::fabs(x - y));
+    return d > 180.0 ? 360.0 - d : d;
+}
+
+double floor_angular_distance_degrees(double x, double y) {
+    const double d = floor_reduce_degrees_uncorrected(std::fabs(x - y));
+    return d > 180.0 ? 360.0 - d : d;
+}
+
 }  // namespace tavri::native

@@ -91,4 +91,18 @@ double normalize_pa_deg(double x);
 // infinite x give NaN.
 double fmod_reduce_degrees_below_180(double x);
 
+// Degrees by the floor form alone: x - 360 floor(x / 360), with no correction,
+// so the range is [0, 360] (x = -1e-20 gives exactly 360, and rounding can
+// leave a tiny negative value). Rules that fix this bare form (house cusps)
+// use it; everything else wants normalize_degrees. NaN and infinite x give NaN.
+double floor_reduce_degrees_uncorrected(double x);
+
+// Angular distance in degrees folded to [0, 180]: d = normalize_degrees(|x - y|),
+// then 360 - d when d > 180.
+double angular_distance_degrees(double x, double y);
+
+// The same fold over floor_reduce_degrees_uncorrected(|x - y|); it can give a tiny
+// negative value (or 0 for 360) where angular_distance_degrees gives 0.
+double floor_angular_distance_degrees(double x, double y);
+
 }  // namespace tavri::native

@@ -95,13 +95,17 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 51 apply_aberration_velocity
     // 52 apply_frame_bias
     // 53 mc_from_armc
+    tn::register_local_angles(m);  // 53-57
     // 54 asc_from_armc
     // 55 vertex_from_armc
     // 56 east_point_from_armc
     // 57 reduce_local_angles
     // 58 calculate_houses_cusps
+    tn::register_house_cusps(m);  // 58
     // 59 NativeSpeculumPoint
+    tn::register_speculum_point(m);  // 59
     // 60 campanus_regio_sin_zenith_distance
+    tn::register_under_pole_arcs(m);  // 60-66
     // 61 regiomontanus_pole_height
     // 62 topocentric_pole_height
     // 63 under_pole_w
@@ -109,10 +113,13 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 65 regiomontanus_under_pole_arc
     // 66 topocentric_under_pole_arc
     // 67 compute_under_pole_pair_arcs
+    tn::register_under_pole_directions(m);  // 67-68
     // 68 compute_under_pole_arcs_matrix
     // 69 placidian_required_ha
+    tn::register_placidian_arcs(m);  // 69-70
     // 70 placidian_mundane_arc
     // 71 compute_placidian_pair_arcs
+    tn::register_placidian_directions(m);  // 71-72
     // 72 compute_placidian_arcs_matrix
     // 73 horner
     tn::register_horner_lagrange(m);  // 73-74
@@ -206,6 +213,7 @@ PYBIND11_MODULE(_tavri_native, m) {
     // 138 mean_obliquity_p03
     tn::register_mean_obliquity(m);  // 138
     // 139 harmogram_compute_components
+    tn::register_harmograms(m);  // 139-141
     // 140 harmogram_trace_batch
     // 141 harmogram_intensity_components
 }

@@ -80,4 +80,14 @@ void register_point_cloud(py::module_& m);           // Point2D, LolaPointCloud
 void register_bulk_helpers(py::module_& m);          // normalize_vectors_bulk ... lexsort_by_bin_and_radius
 void register_convex_hull(py::module_& m);           // convex_hull_2d, ray_hull_intersection
 
+// astrology
+void register_local_angles(py::module_& m);          // mc_from_armc ... reduce_local_angles
+void register_house_cusps(py::module_& m);           // calculate_houses_cusps
+void register_speculum_point(py::module_& m);        // NativeSpeculumPoint
+void register_under_pole_arcs(py::module_& m);       // campanus_regio_sin_zenith_distance ... topocentric_under_pole_arc
+void register_under_pole_directions(py::module_& m);  // compute_under_pole_pair_arcs, _matrix
+void register_placidian_arcs(py::module_& m);        // placidian_required_ha, placidian_mundane_arc
+void register_placidian_directions(py::module_& m);  // compute_placidian_pair_arcs, _matrix
+void register_harmograms(py::module_& m);            // harmogram_compute_components ... _intensity_components
+
 }  // namespace tavri::native

@@ -1,0 +1,31 @@
+// Bindings of the chart angles. The four angle functions keep the interpreter
+// lock (a few trigonometric calls); reduce_local_angles releases it for the
+// whole computation and returns its seven values as a tuple.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <tuple>
+
+#include "astrology/local_angles.hpp"
+#include "module/registration.hpp"
+
+namespace tavri::native {
+
+void register_local_angles(py::module_& m) {
+    m.def("mc_from_armc", &mc_from_armc, py::arg("armc"), py::arg("obliquity"));
+    m.def("asc_from_armc", &asc_from_armc, py::arg("armc"), py::arg("obliquity"), py::arg("lat"));
+    m.def("vertex_from_armc", &vertex_from_armc, py::arg("armc"), py::arg("obliquity"),
+          py::arg("lat"));
+    m.def("east_point_from_armc", &east_point_from_armc, py::arg("armc"), py::arg("obliquity"));
+    m.def(
+        "reduce_local_angles",
+        [](double jd_ut, double jd_tt, double lat, double lon) {
+            const LocalAngles a = reduce_local_angles(jd_ut, jd_tt, lat, lon);
+            return std::make_tuple(a.armc, a.obliquity, a.nutation_longitude, a.mc, a.asc,
+                                   a.vertex, a.east_point);
+        },
+        py::arg("jd_ut"), py::arg("jd_tt"), py::arg("lat"), py::arg("lon"),
+        py::call_guard<py::gil_scoped_release>());
+}
+
+}  // namespace tavri::native
