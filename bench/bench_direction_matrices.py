@@ -25,6 +25,7 @@ import _tavri_native as tn
 from timing import median_seconds, print_table
 
 from native_build import probe_path  # tests/support, put on the path by timing
+from speculum_points import random_speculum
 
 SIZES = (64, 256, 1024, 2048)
 THREADS = (1, 2, 4, 8)
@@ -37,19 +38,7 @@ def repeats(n):
 
 def speculum(n, seed=1):
     """A chart-like speculum at GEO_LAT, as NativeSpeculumPoint values."""
-    rng = np.random.default_rng(seed)
-    armc = rng.uniform(0.0, 360.0)
-    points = []
-    for _ in range(n):
-        ra, dec = rng.uniform(0.0, 360.0), rng.uniform(-25.0, 25.0)
-        ha = (armc - ra + 180.0) % 360.0 - 180.0
-        dsa = math.degrees(math.acos(-math.tan(math.radians(GEO_LAT))
-                                     * math.tan(math.radians(dec))))
-        upper = abs(ha) < dsa
-        f = ha / dsa if upper else math.copysign(1.0 + (abs(ha) - dsa) / (180.0 - dsa), ha)
-        points.append(tn.NativeSpeculumPoint("", 0.0, 0.0, ra, dec, ha, dsa, 180.0 - dsa, upper, f,
-                                             ha < 0.0))
-    return points
+    return random_speculum(tn, seed, n, GEO_LAT)
 
 
 def core_timings():

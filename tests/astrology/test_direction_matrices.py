@@ -7,6 +7,8 @@ import math
 import numpy as np
 import pytest
 
+from speculum_points import random_speculum
+
 UNKNOWN = "Unknown under-pole method code: "
 EMPTY = "Primary direction method code cannot be empty"
 
@@ -19,22 +21,7 @@ class Duck:
 
 
 def speculum(tn, seed, count, geo_lat=47.0):
-    """Points with consistent coordinates: hour angle from a random ARMC,
-    semi-arcs from the declination, flags and temporal fraction to match."""
-    rng = np.random.default_rng(seed)
-    armc = rng.uniform(0.0, 360.0)
-    points = []
-    for k in range(count):
-        ra, dec = rng.uniform(0.0, 360.0), rng.uniform(-25.0, 25.0)
-        ha = (armc - ra + 180.0) % 360.0 - 180.0
-        dsa = math.degrees(math.acos(-math.tan(math.radians(geo_lat))
-                                     * math.tan(math.radians(dec))))
-        nsa = 180.0 - dsa
-        upper = abs(ha) < dsa
-        f = ha / dsa if upper else math.copysign(1.0 + (abs(ha) - dsa) / nsa, ha)
-        points.append(tn.NativeSpeculumPoint(f"p{k}", float(rng.uniform(0, 360)), 0.0, ra, dec, ha,
-                                             dsa, nsa, upper, f, ha < 0.0))
-    return points
+    return random_speculum(tn, seed, count, geo_lat, named=True)
 
 
 def test_speculum_point_fields(tn):

@@ -13,21 +13,10 @@ WORKLOAD = r"""
 import json, math
 import numpy as np
 import _tavri_native as tn
+from speculum_points import random_speculum
 
 def speculum(seed, count, geo_lat):
-    rng = np.random.default_rng(seed)
-    armc = rng.uniform(0.0, 360.0)
-    points = []
-    for k in range(count):
-        ra, dec = rng.uniform(0.0, 360.0), rng.uniform(-25.0, 25.0)
-        ha = (armc - ra + 180.0) % 360.0 - 180.0
-        dsa = math.degrees(math.acos(-math.tan(math.radians(geo_lat))
-                                     * math.tan(math.radians(dec))))
-        upper = abs(ha) < dsa
-        f = ha / dsa if upper else math.copysign(1.0 + (abs(ha) - dsa) / (180.0 - dsa), ha)
-        points.append(tn.NativeSpeculumPoint("", 0.0, 0.0, ra, dec, ha, dsa, 180.0 - dsa, upper,
-                                             f, ha < 0.0))
-    return points
+    return random_speculum(tn, seed, count, geo_lat)
 
 def hexed(value):
     if isinstance(value, float):
