@@ -6,7 +6,7 @@ pytest puts on the import path."""
 import pytest
 
 import iers_nutation
-from de421_planets import ensure_de421_planets_spk
+from de421_planets import ensure_de421_planets_spk, segment_loader
 from de421_spk import ensure_de421_spk
 from fixture_files import DATA_DIR
 
@@ -35,6 +35,13 @@ def planets_path():
     """DE421 with JPL's planet-centre segments (Mercury 199 and Venus 299) as an
     SPK file, written by tests/support/de421_planets.py."""
     return str(ensure_de421_planets_spk())
+
+
+@pytest.fixture(scope="session")
+def segment(tn, planets_path):
+    """segment(body, centre): the module's SpkSegmentEvaluator of that pair in
+    the planets_path file, from one kernel handle for the session."""
+    return segment_loader(tn.open_spk_kernel(planets_path), planets_path)
 
 
 @pytest.fixture(scope="module")

@@ -1,20 +1,7 @@
-"""Fixtures of the event tests: DE421 (with the planet-centre segments) opened
-by the module and geocentric evaluator graphs over it."""
+"""Fixtures of the event tests: barycentric evaluator graphs over the DE421
+segments of the shared `segment` fixture."""
 
 import pytest
-
-from de421_planets import segment_loader
-
-
-@pytest.fixture(scope="session")
-def kernel(tn, planets_path):
-    return tn.open_spk_kernel(planets_path)
-
-
-@pytest.fixture(scope="session")
-def segment(kernel, planets_path):
-    """segment(body, centre): the kernel's SpkSegmentEvaluator for that pair."""
-    return segment_loader(kernel, planets_path)
 
 
 @pytest.fixture(scope="session")

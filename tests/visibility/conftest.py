@@ -5,17 +5,7 @@ oracle of tests/support/visibility_oracle.py."""
 
 import pytest
 
-from de421_planets import segment_loader
 from visibility_oracle import STARS, Oracle
-
-@pytest.fixture(scope="session")
-def kernel(tn, planets_path):
-    return tn.open_spk_kernel(planets_path)
-
-
-@pytest.fixture(scope="session")
-def segment(kernel, planets_path):
-    return segment_loader(kernel, planets_path)
 
 
 @pytest.fixture(scope="session")
