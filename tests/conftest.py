@@ -3,12 +3,35 @@ as SPK files, the leap-seconds kernel in CSPICE and the IERS 2010 nutation
 series. The writers and oracles behind them live in tests/support, which
 pytest puts on the import path."""
 
+import os
+
 import pytest
 
 import iers_nutation
 from de421_planets import ensure_de421_planets_spk, segment_loader
 from de421_spk import ensure_de421_spk
 from fixture_files import DATA_DIR
+
+
+# scripts/test_sanitized.sh sets this when it runs the suite against the
+# build instrumented with AddressSanitizer and UndefinedBehaviorSanitizer.
+SANITIZER_RUN = os.environ.get("TAVRI_SANITIZER_RUN") == "1"
+
+
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers",
+        "not_under_sanitizer(reason): the test cannot run in the sanitizer run, for the "
+        "reason given; it is skipped there and runs everywhere else")
+
+
+def pytest_collection_modifyitems(config, items):
+    if not SANITIZER_RUN:
+        return
+    for item in items:
+        marker = item.get_closest_marker("not_under_sanitizer")
+        if marker is not None:
+            item.add_marker(pytest.mark.skip(reason="not under the sanitizers: " + marker.args[0]))
 
 
 @pytest.fixture(scope="session")

@@ -24,6 +24,12 @@ namespace {
 
 constexpr std::string_view kTrimmed = " \t\r\n";
 
+// A leap-seconds kernel is a few kilobytes (naif0012.tls: 5257 bytes, growing
+// by one table row per leap second). Reading stops at thousands of times that,
+// so that /dev/zero, a pipe or a huge file given by mistake cannot exhaust
+// memory.
+constexpr std::size_t kMaxLskBytes = std::size_t{16} << 20;
+
 std::mutex g_lsk_mutex;
 NaifLskState g_lsk_state;
 
@@ -69,6 +75,96 @@ int parse_leading_int(const std::string& text) {
 // A constant such as 1.657D-3.
 double parse_fortran_double(std::string_view text) {
     return parse_leading_double(replace_fortran_exponent(trim_lsk_text(text)));
+}
+
+// Length of the well-formed UTF-8 sequence at the start of text (as Python's
+// strict decoder accepts it: no overlong forms, no surrogates, nothing above
+// U+10FFFF), or 0 when the first byte does not start one.
+std::size_t utf8_sequence_length(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char second_low = 0x80;
+    unsigned char second_high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) {
+            second_low = 0xA0;
+        } else if (lead == 0xED) {
+            second_high = 0x9F;
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) {
+            second_low = 0x90;
+        } else if (lead == 0xF4) {
+            second_high = 0x8F;
+        }
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < second_low || byte(1) > second_high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// Text of the file as a message quotes it. Python decodes an exception's
+// message as UTF-8 up to its first NUL byte, and a message it cannot decode
+// arrives empty; so each byte that is not part of a well-formed UTF-8
+// sequence, and NUL, is written as \xNN (lower-case hex, as Python's
+// backslashreplace writes it), and the rest is kept as it stands.
+std::string quoted_file_text(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t length = text.front() == '\0' ? 0 : utf8_sequence_length(text);
+        if (length == 0) {
+            const auto value = static_cast<unsigned char>(text.front());
+            out += "\\x";
+            out += kHex[value >> 4];
+            out += kHex[value & 0xF];
+            text.remove_prefix(1);
+        } else {
+            out += text.substr(0, length);
+            text.remove_prefix(length);
+        }
+    }
+    return out;
+}
+
+// The whole file, read with a bound: std::runtime_error once it has given
+// more than kMaxLskBytes bytes, having read one byte past the bound and no more.
+std::string read_bounded(std::ifstream& file, const std::string& path) {
+    constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
+    std::string content;
+    while (true) {
+        const std::size_t filled = content.size();
+        const std::size_t wanted = std::min(kChunkBytes, kMaxLskBytes + 1 - filled);
+        content.resize(filled + wanted);
+        const std::streamsize got =
+            file.rdbuf()->sgetn(content.data() + filled, static_cast<std::streamsize>(wanted));
+        content.resize(filled + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
+        if (content.size() > kMaxLskBytes) {
+            throw std::runtime_error("load_naif_lsk: file holds more than " +
+                                     std::to_string(kMaxLskBytes) +
+                                     " bytes, far beyond any leap-seconds kernel: " + path);
+        }
+        if (got <= 0) {
+            return content;
+        }
+    }
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) {
@@ -140,12 +236,12 @@ int parse_naif_month(std::string_view month) {
             return i + 1;
         }
     }
-    throw std::runtime_error("Unsupported NAIF month token in LSK: " + std::string(month));
+    throw std::runtime_error("Unsupported NAIF month token in LSK: " + quoted_file_text(month));
 }
 
 double parse_naif_date_token(std::string_view token) {
     if (token.size() <= 1 || token.front() != '@') {
-        throw std::runtime_error("Invalid NAIF date token in LSK: " + std::string(token));
+        throw std::runtime_error("Invalid NAIF date token in LSK: " + quoted_file_text(token));
     }
     std::vector<std::string> parts;
     std::string_view rest = token.substr(1);
@@ -159,7 +255,7 @@ double parse_naif_date_token(std::string_view token) {
     }
     if (parts.size() != 3) {
         throw std::runtime_error("Unsupported NAIF date token format in LSK: " +
-                                 std::string(token));
+                                 quoted_file_text(token));
     }
     const int year = parse_leading_int(parts[0]);
     const int month = parse_naif_month(parts[1]);
@@ -171,7 +267,7 @@ DeltaAtRow parse_delta_at_row(std::string_view row) {
     const std::string trimmed = trim_lsk_text(row);
     const std::size_t comma = trimmed.find(',');
     if (comma == std::string::npos) {
-        throw std::runtime_error("Malformed DELTET/DELTA_AT row in LSK: " + trimmed);
+        throw std::runtime_error("Malformed DELTET/DELTA_AT row in LSK: " + quoted_file_text(trimmed));
     }
     DeltaAtRow out;
     out.tai_minus_utc = parse_leading_double(trim_lsk_text(std::string_view(trimmed).substr(0, comma)));
@@ -180,16 +276,21 @@ DeltaAtRow parse_delta_at_row(std::string_view row) {
 }
 
 NaifLskState parse_naif_lsk(const std::string& path) {
-    std::ifstream file(path);
+    std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
         throw std::runtime_error("Could not open NAIF LSK: " + path);
     }
+    const std::string content = read_bounded(file, path);
     NaifLskState state;
     state.path = path;
     bool in_table = false;
-    std::string raw;
-    while (std::getline(file, raw)) {
-        const std::string line = trim_lsk_text(raw);
+    std::string_view rest(content);
+    while (!rest.empty()) {
+        // Lines as std::getline splits them: at each '\n', the last one
+        // without it.
+        const std::size_t newline = rest.find('\n');
+        const std::string line = trim_lsk_text(rest.substr(0, newline));
+        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
         if (line.empty()) {
             continue;
         }

@@ -3,6 +3,10 @@
 // The parsed kernel is one process-wide state under one mutex: a load parses
 // the whole file first and swaps the new state in only when it succeeded, so a
 // failed load keeps the kernel loaded before it.
+//
+// Messages that quote text of the file write each byte that is not part of a
+// well-formed UTF-8 sequence, and NUL, as \xNN (lower-case hex), so that they
+// reach Python whole.
 #pragma once
 
 #include <string>
@@ -41,18 +45,27 @@ std::string replace_fortran_exponent(std::string_view text);
 // "Unsupported NAIF month token in LSK: " followed by the text.
 int parse_naif_month(std::string_view month);
 
-// Julian date UTC at 0 h of a token such as "@1972-JAN-1".
+// Julian date UTC at 0 h of a token such as "@1972-JAN-1". Throws
+// std::runtime_error "Invalid NAIF date token in LSK: <token>" for a token of
+// at most one character or without the leading '@', "Unsupported NAIF date
+// token format in LSK: <token>" unless it has exactly three '-'-separated
+// parts, and the month message of parse_naif_month.
 double parse_naif_date_token(std::string_view token);
 
-// One table row "value, @date".
+// One table row "value, @date". Throws std::runtime_error "Malformed
+// DELTET/DELTA_AT row in LSK: <trimmed row>" for a row without a comma, and
+// the messages of parse_naif_date_token.
 DeltaAtRow parse_delta_at_row(std::string_view row);
 
-// Parses the kernel at path into a new state, marked loaded. Throws
-// std::runtime_error "Could not open NAIF LSK: <path>", "NAIF LSK did not
-// provide any DELTET/DELTA_AT entries: <path>", the row and date-token
-// messages of the helpers above, and for a number that cannot be read
-// std::invalid_argument "invalid stod argument" / "invalid stoi argument" or
-// std::out_of_range "stod argument out of range" / "stoi argument out of range".
+// Parses the kernel at path into a new state, marked loaded. Reads at most
+// 16 MiB + 1 bytes of the file. Throws std::runtime_error "Could not open NAIF
+// LSK: <path>", "load_naif_lsk: file holds more than 16777216 bytes, far
+// beyond any leap-seconds kernel: <path>" (also for a device or a pipe that
+// gives as much), "NAIF LSK did not provide any DELTET/DELTA_AT entries:
+// <path>", the messages of the helpers above, and for a number that cannot be
+// read std::invalid_argument "invalid stod argument" / "invalid stoi argument"
+// or std::out_of_range "stod argument out of range" / "stoi argument out of
+// range".
 NaifLskState parse_naif_lsk(const std::string& path);
 
 // Parses the kernel at path and makes it the process-wide state.

@@ -257,6 +257,9 @@ def loop_file(tmp_path, loop):
                  name_record([b"B"] * 25))
 
 
+@pytest.mark.not_under_sanitizer(
+    "AddressSanitizer reserves terabytes of shadow address space at start-up, so a 1 GiB cap "
+    "leaves no room to load the module; test_cyclic_chain_message_in_process runs there")
 @pytest.mark.parametrize("loop", ["self", "two-record"])
 def test_cyclic_chain_fails_fast_with_bounded_memory(tn, tmp_path, loop):
     path = loop_file(tmp_path, loop)

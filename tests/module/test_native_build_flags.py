@@ -3,9 +3,11 @@ one set of floating-point flags: the flags decide the bits a file computes, so
 a probe built otherwise would check other arithmetic than the module's.
 
 Checked on what the build did (its compile_commands.json), in the build folder
-of the installed module."""
+of the installed module. A sanitizer build adds its instrumentation to every
+file alike and changes none of those flags."""
 
 import json
+import os
 import pathlib
 import shlex
 
@@ -34,6 +36,12 @@ EXPECTED = {
 }
 
 
+# What TAVRI_SANITIZE adds to every file, in this order; the sanitizer run
+# (scripts/test_sanitized.sh) must test such a build, and no other run may.
+SANITIZER_FLAGS = ["-fsanitize=address,undefined", "-fno-sanitize-recover=undefined",
+                   "-fno-omit-frame-pointer"]
+
+
 def relative(path):
     return str(pathlib.Path(path).resolve().relative_to(PROJECT_ROOT))
 
@@ -41,9 +49,14 @@ def relative(path):
 def test_every_file_is_compiled_once_with_the_build_types_flags():
     entries = json.loads((native_build.module_build_dir() / "compile_commands.json").read_text())
     expected = sorted(EXPECTED.get(native_build.build_type(), RELEASE))
+    sanitized = native_build.cmake_cache_value("TAVRI_SANITIZE") == "ON"
+    assert sanitized == (os.environ.get("TAVRI_SANITIZER_RUN") == "1")
     for entry in entries:
-        flags = [a for a in shlex.split(entry["command"]) if a.startswith(ARITHMETIC_PREFIXES)]
+        arguments = shlex.split(entry["command"])
+        flags = [a for a in arguments if a.startswith(ARITHMETIC_PREFIXES)]
         assert sorted(flags) == expected, entry["file"]
+        assert [a for a in arguments if a in SANITIZER_FLAGS] == (
+            SANITIZER_FLAGS if sanitized else []), entry["file"]
     sources = [relative(entry["file"]) for entry in entries]
     # Each native source is compiled once, into tavri_core, which the module
     # and the probes link: no probe builds its own copy of it.

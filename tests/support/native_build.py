@@ -68,13 +68,19 @@ def module_build_dir():
                        f"installed {installed}; {HOW_TO_BUILD}")
 
 
-def build_type():
-    """CMAKE_BUILD_TYPE of the installed module's build (Release, Debug...)."""
+def cmake_cache_value(name):
+    """The value of the CMake cache entry `name` in the installed module's
+    build, or "" where the entry is not set."""
     cache = module_build_dir() / "CMakeCache.txt"
     for line in cache.read_text().splitlines():
-        if line.startswith("CMAKE_BUILD_TYPE:"):
+        if line.startswith(name + ":"):
             return line.split("=", 1)[1]
     return ""
+
+
+def build_type():
+    """CMAKE_BUILD_TYPE of the installed module's build (Release, Debug...)."""
+    return cmake_cache_value("CMAKE_BUILD_TYPE")
 
 
 def probe_path(name):

@@ -217,3 +217,115 @@ def test_parser_ignores_a_comma_decimal_locale(tmp_path, naif0012):
     strtod_value, et = out.split()
     assert float(strtod_value) == 32.0  # the locale is in force
     assert float(et) == pytest.approx(spice_et(J2000), abs=2.5e-7)
+
+
+# Messages quoting the file's text: bytes that are not UTF-8 arrive written as
+# \xNN, exactly as Python's own decoder writes them with backslashreplace, so
+# the message reaches Python whole; NUL, which would cut it short, too.
+def quoted(raw):
+    return raw.decode("utf-8", "backslashreplace").replace("\0", "\\x00")
+
+
+MONTH = "Unsupported NAIF month token in LSK: "
+
+
+@pytest.mark.parametrize("row, prefix, quoted_part", [
+    pytest.param(b"10, @1972-J\xffN-1", MONTH, b"J\xffN", id="stray byte"),
+    pytest.param(b"10, @1972-J\xc3\x84N-1", MONTH, b"J\xc3\x84N", id="UTF-8 kept"),
+    pytest.param(b"10, @1972-J\x00N-1", MONTH, b"J\x00N", id="NUL"),
+    pytest.param(b"10, @1972-\xe2\x82-1", MONTH, b"\xe2\x82", id="truncated sequence"),
+    pytest.param(b"10, @1972-\xc0\xaf-1", MONTH, b"\xc0\xaf", id="overlong"),
+    pytest.param(b"10, @1972-\xed\xa0\x80-1", MONTH, b"\xed\xa0\x80", id="surrogate"),
+    pytest.param(b"10, @1972-\xf4\x90\x80\x80-1", MONTH, b"\xf4\x90\x80\x80", id="beyond U+10FFFF"),
+    pytest.param(b"10, @1972-\xf0\x9d\x84\x9e\x80-1", MONTH, b"\xf0\x9d\x84\x9e\x80",
+                 id="4-byte sequence then stray"),
+    pytest.param(b"10 @1972-JAN-1 \xfe", "Malformed DELTET/DELTA_AT row in LSK: ",
+                 b"10 @1972-JAN-1 \xfe", id="row"),
+    pytest.param(b"10, \xa01972-JAN-1", "Invalid NAIF date token in LSK: ", b"\xa01972-JAN-1",
+                 id="date token"),
+    pytest.param(b"10, @1972-JAN-1-\x80\x80", "Unsupported NAIF date token format in LSK: ",
+                 b"@1972-JAN-1-\x80\x80", id="date token format"),
+])
+def test_quoted_file_text_reaches_python_whole(tn, loaded, tmp_path, row, prefix, quoted_part):
+    before = tn.jd_utc_to_et_seconds_past_j2000(J2000)
+    path = tmp_path / "bytes.tls"
+    path.write_bytes(b"DELTET/DELTA_AT = ( " + row + b" )\n")
+    with pytest.raises(RuntimeError) as info:
+        tn.load_naif_lsk(str(path))
+    assert str(info.value) == prefix + quoted(quoted_part)
+    assert tn.jd_utc_to_et_seconds_past_j2000(J2000) == before
+
+
+def test_quoted_random_bytes_match_pythons_decoder(tn, tmp_path):
+    # Month tokens of random bytes, free of the characters that structure a
+    # row ('-', ',', ')', line breaks) and of those trimmed at the ends.
+    rng = np.random.default_rng(20240611)
+    alphabet = np.array([b for b in range(256) if bytes([b]) not in b"-,)\n\r\t "], dtype=np.uint8)
+    path = tmp_path / "random.tls"
+    for _ in range(300):
+        month = bytes(rng.choice(alphabet, size=int(rng.integers(1, 12))))
+        path.write_bytes(b"DELTET/DELTA_AT = ( 10, @1972-" + month + b"-1 )\n")
+        with pytest.raises(RuntimeError) as info:
+            tn.load_naif_lsk(str(path))
+        assert str(info.value) == MONTH + quoted(month), month
+
+
+LSK_BOUND = 16 << 20
+BOUND_MESSAGE = ("load_naif_lsk: file holds more than 16777216 bytes, far beyond any "
+                 "leap-seconds kernel: {path}")
+
+
+def test_endless_device_is_refused_at_the_bound(tn, loaded):
+    # /dev/zero has no end and no line break: an unbounded reader would grow
+    # until memory runs out.
+    before = tn.jd_utc_to_et_seconds_past_j2000(J2000)
+    with pytest.raises(RuntimeError) as info:
+        tn.load_naif_lsk("/dev/zero")
+    assert str(info.value) == BOUND_MESSAGE.format(path="/dev/zero")
+    assert tn.jd_utc_to_et_seconds_past_j2000(J2000) == before
+
+
+PIPE_WRITER = textwrap.dedent("""
+    import sys
+    count = 0
+    try:
+        with open(sys.argv[1], "wb", buffering=0) as pipe:
+            while count < 4 * int(sys.argv[2]):
+                count += pipe.write(b"\\n" * 4096)
+    except BrokenPipeError:
+        pass
+    print(count)
+""")
+
+
+def test_pipe_is_refused_at_the_bound_and_read_no_further(tn, tmp_path):
+    # The load holds the interpreter lock, so the writer is a process of its
+    # own; it writes line breaks until the reader closes its end.
+    import os
+
+    fifo = tmp_path / "lsk.fifo"
+    os.mkfifo(fifo)
+    writer = subprocess.Popen([sys.executable, "-c", PIPE_WRITER, str(fifo), str(LSK_BOUND)],
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        with pytest.raises(RuntimeError) as info:
+            tn.load_naif_lsk(str(fifo))
+    finally:
+        written = int(writer.communicate(timeout=60)[0])
+    assert str(info.value) == BOUND_MESSAGE.format(path=fifo)
+    # The writer stopped when the reader closed the pipe: within the pipe's
+    # buffer (64 KiB by default, 1 MiB at most) past the bound.
+    assert LSK_BOUND < written <= LSK_BOUND + (1 << 20)
+
+
+def test_regular_file_at_the_bound_loads_and_one_byte_more_is_refused(tn, naif0012, tmp_path):
+    text = open(naif0012, "rb").read()
+    at_bound = tmp_path / "at_bound.tls"
+    at_bound.write_bytes(text + b" " * (LSK_BOUND - len(text)))
+    tn.load_naif_lsk(str(at_bound))
+    assert tn.jd_utc_to_et_seconds_past_j2000(J2000) == pytest.approx(spice_et(J2000), abs=2.5e-7)
+    over = tmp_path / "over.tls"
+    over.write_bytes(text + b" " * (LSK_BOUND + 1 - len(text)))
+    with pytest.raises(RuntimeError) as info:
+        tn.load_naif_lsk(str(over))
+    assert str(info.value) == BOUND_MESSAGE.format(path=over)
