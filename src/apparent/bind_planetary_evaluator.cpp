@@ -24,9 +24,9 @@ SegmentSpec spec_from_object(const py::handle& item, const char* size_message) {
     const py::tuple t(py::reinterpret_borrow<py::object>(item));
     if (t.size() != 3) throw std::runtime_error(size_message);
     SegmentSpec spec{};
-    spec.data_type = t[2].cast<std::int32_t>();
-    spec.end_i = t[1].cast<std::int32_t>();
-    spec.start_i = t[0].cast<std::int32_t>();
+    spec.data_type = convert::int32_from_object(t[2]);
+    spec.end_i = convert::int32_from_object(t[1]);
+    spec.start_i = convert::int32_from_object(t[0]);
     return spec;
 }
 

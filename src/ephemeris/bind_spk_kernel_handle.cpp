@@ -29,9 +29,10 @@ py::tuple as_tuple(py::handle item) {
     return py::tuple(py::reinterpret_borrow<py::object>(item));
 }
 
+// Elements 0, 1 and 2 of t, converted in that order.
 SegmentSpec spec_from_tuple(const py::tuple& t) {
-    return SegmentSpec{t[0].cast<std::int32_t>(), t[1].cast<std::int32_t>(),
-                       t[2].cast<std::int32_t>()};
+    return SegmentSpec{convert::int32_from_object(t[0]), convert::int32_from_object(t[1]),
+                       convert::int32_from_object(t[2])};
 }
 
 std::vector<SegmentSpec> convert_specs(const py::iterable& specs) {
@@ -57,8 +58,8 @@ std::vector<SegmentPositionRequest> convert_requests(const py::iterable& request
         }
         SegmentPositionRequest request;
         request.spec = spec_from_tuple(t);
-        request.jd = t[3].cast<double>();
-        request.jd2 = t.size() == 5 ? t[4].cast<double>() : 0.0;
+        request.jd = convert::double_from_object(t[3]);
+        request.jd2 = t.size() == 5 ? convert::double_from_object(t[4]) : 0.0;
         out.push_back(request);
     }
     return out;
@@ -101,10 +102,16 @@ void register_spk_kernel_handle(py::module_& m) {
             "segment_position",
             [](Handle& h, std::int32_t start_i, std::int32_t end_i, std::int32_t data_type,
                double jd, double jd2) {
-                return h.segment_position(SegmentSpec{start_i, end_i, data_type}, jd, jd2);
+                std::array<double, 3> position{};
+                {
+                    py::gil_scoped_release release;
+                    position = h.segment_position(SegmentSpec{start_i, end_i, data_type}, jd, jd2);
+                }
+                return convert::shown_as<std::array<double, 3>>(
+                    convert::doubles_to_list(position.data(), position.size()));
             },
             py::arg("start_i"), py::arg("end_i"), py::arg("data_type"), py::arg("jd"),
-            py::arg("jd2") = 0.0, py::call_guard<py::gil_scoped_release>())
+            py::arg("jd2") = 0.0)
         .def(
             "segment_position_and_velocity",
             [](Handle& h, std::int32_t start_i, std::int32_t end_i, std::int32_t data_type,
