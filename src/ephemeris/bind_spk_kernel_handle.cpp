@@ -37,19 +37,19 @@ SegmentSpec spec_from_tuple(const py::tuple& t) {
 
 std::vector<SegmentSpec> convert_specs(const py::iterable& specs) {
     std::vector<SegmentSpec> out;
-    for (py::handle item : specs) {
+    convert::for_each_item(specs, [&](const py::handle& item) {
         const py::tuple t = as_tuple(item);
         if (t.size() != 3) {
             throw std::runtime_error("segment spec must be a 3-tuple of (start_i, end_i, data_type)");
         }
         out.push_back(spec_from_tuple(t));
-    }
+    });
     return out;
 }
 
 std::vector<SegmentPositionRequest> convert_requests(const py::iterable& requests) {
     std::vector<SegmentPositionRequest> out;
-    for (py::handle item : requests) {
+    convert::for_each_item(requests, [&](const py::handle& item) {
         const py::tuple t = as_tuple(item);
         if (t.size() != 4 && t.size() != 5) {
             throw std::runtime_error(
@@ -61,7 +61,7 @@ std::vector<SegmentPositionRequest> convert_requests(const py::iterable& request
         request.jd = convert::double_from_object(t[3]);
         request.jd2 = t.size() == 5 ? convert::double_from_object(t[4]) : 0.0;
         out.push_back(request);
-    }
+    });
     return out;
 }
 

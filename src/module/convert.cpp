@@ -257,6 +257,17 @@ std::int32_t int32_from_object(const py::handle& item) {
     return py::cast<std::int32_t>(item);
 }
 
+std::string string_from_object(const py::handle& item) {
+    if (PyUnicode_CheckExact(item.ptr())) {
+        Py_ssize_t size = 0;
+        if (const char* utf8 = PyUnicode_AsUTF8AndSize(item.ptr(), &size)) {
+            return std::string(utf8, static_cast<std::size_t>(size));
+        }
+        PyErr_Clear();
+    }
+    return py::cast<std::string>(item);
+}
+
 const std::string& file_path_argument(const std::string& path, const char* function) {
     if (path.find('\0') != std::string::npos) {
         throw std::invalid_argument(std::string(function) + ": path must not contain a NUL byte");
@@ -388,7 +399,6 @@ py::tuple double_cube_to_nested_tuple(const std::vector<double>& values, std::si
 }
 
 py::tuple position_velocity_to_tuple(const double* position, const double* velocity) {
-    const CollectorPause pause;
     py::tuple out = new_tuple(2);
     set_tuple_item(out, 0, doubles_to_list(position, 3).release().ptr());
     set_tuple_item(out, 1, doubles_to_list(velocity, 3).release().ptr());
@@ -482,7 +492,6 @@ py::list planetary_rows_to_list(const std::vector<PlanetaryApparentRow>& rows) {
 py::tuple vec3_to_tuple(const Vec3& v) { return tuple_of(v.x, v.y, v.z); }
 
 py::tuple mat3_to_nested_tuple(const Mat3& m) {
-    const CollectorPause pause;
     py::tuple out = new_tuple(3);
     for (std::size_t i = 0; i < 3; ++i) {
         set_tuple_item(out, i, doubles_to_tuple(m.data[i].data(), 3).release().ptr());
@@ -493,6 +502,37 @@ py::tuple mat3_to_nested_tuple(const Mat3& m) {
 }  // namespace tavri::native::convert
 
 namespace pybind11::detail {
+
+bool type_caster<tavri::native::convert::StringList>::load(handle src, bool convert) {
+    PyObject* seq = src.ptr();
+    if (PyList_CheckExact(seq) || PyTuple_CheckExact(seq)) {
+        // Reading str items runs no Python code, so the sequence cannot change
+        // under the loop; anything else goes the binding library's way.
+        const Py_ssize_t n = Py_SIZE(seq);
+        PyObject** items = PySequence_Fast_ITEMS(seq);
+        std::vector<std::string>& out = value.values;
+        out.clear();
+        out.reserve(static_cast<std::size_t>(n));
+        for (Py_ssize_t i = 0; i < n && PyUnicode_CheckExact(items[i]); ++i) {
+            Py_ssize_t size = 0;
+            const char* utf8 = PyUnicode_AsUTF8AndSize(items[i], &size);
+            if (utf8 == nullptr) {
+                PyErr_Clear();
+                break;
+            }
+            out.emplace_back(utf8, static_cast<std::size_t>(size));
+        }
+        if (out.size() == static_cast<std::size_t>(n)) {
+            return true;
+        }
+    }
+    make_caster<std::vector<std::string>> generic;
+    if (!generic.load(src, convert)) {
+        return false;
+    }
+    value.values = cast_op<std::vector<std::string>&&>(std::move(generic));
+    return true;
+}
 
 bool type_caster<tavri::native::convert::DoubleList>::load(handle src, bool convert) {
     PyObject* seq = src.ptr();

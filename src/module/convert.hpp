@@ -13,12 +13,13 @@
 //
 // Results: every list and tuple is allocated at its final size with the
 // CPython API and filled in place, every float made once from its double.
-// While a builder that makes more than one container fills its result, the
-// cyclic garbage collector of the interpreter is paused (the state it had is
-// restored on every exit, errors included): otherwise the collections that
-// the new containers trigger traverse the growing result again and again, and
-// a large result costs more per item than a small one. No Python code runs
-// while it is paused, so nothing else can observe it. A failed allocation
+// While a builder whose result holds a number of containers that grows with
+// the data (rows, records, summaries) fills it, the cyclic garbage collector
+// of the interpreter is paused (the state it had is restored on every exit,
+// errors included): otherwise the collections that the new containers
+// trigger traverse the growing result again and again, and a large result
+// costs more per item than a small one. No Python code runs while it is
+// paused, so nothing else can observe it. A failed allocation
 // raises std::runtime_error (RuntimeError) with the binding library's text:
 // "Could not allocate list object!", "Could not allocate tuple object!",
 // "Could not allocate dict object!", "Could not allocate float object!",
@@ -84,6 +85,32 @@ Vec3 vec3_value_from_sequence(const py::sequence& seq);
 double double_from_object(const py::handle& item);
 std::int32_t int32_from_object(const py::handle& item);
 
+// Calls visit(item) for every item of `iterable` in the order its iterator
+// gives them, with the item held while visit runs. A list or a tuple is read
+// in place, as its iterator reads it (a list up to its length at each step);
+// any other object through its iterator, whose errors pass through.
+template <typename Visit>
+void for_each_item(const py::handle& iterable, Visit&& visit) {
+    // Held, so that a visit that drops the caller's last reference (say by
+    // changing the dict it came from) cannot free it under the loop.
+    const py::object held = py::reinterpret_borrow<py::object>(iterable);
+    PyObject* seq = held.ptr();
+    if (PyList_CheckExact(seq)) {
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(seq); ++i) {
+            const py::object item = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(seq, i));
+            visit(item);
+        }
+    } else if (PyTuple_CheckExact(seq)) {
+        for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(seq); ++i) {
+            visit(py::handle(PyTuple_GET_ITEM(seq, i)));
+        }
+    } else {
+        for (const py::handle item : py::reinterpret_borrow<py::iterable>(held)) {
+            visit(item);
+        }
+    }
+}
+
 // A file path passed from Python to `function`. An embedded NUL byte would
 // make the file opened differ from the one named, so it is refused with
 // std::invalid_argument (ValueError) "<function>: path must not contain a NUL
@@ -97,6 +124,17 @@ const std::string& file_path_argument(const std::string& path, const char* funct
 struct DoubleList {
     std::vector<double> values;
 };
+
+// A parameter taken as the binding library takes a std::vector<std::string>
+// (any sequence but str and bytes of str or bytes items), shown alike in
+// signatures. A list or tuple of str is read in place.
+struct StringList {
+    std::vector<std::string> values;
+};
+
+// A str as UTF-8 (the binding library's cast to std::string of a str, a bytes
+// or a bytearray; otherwise its cast error, RuntimeError).
+std::string string_from_object(const py::handle& item);
 
 // values[0 .. count - 1] as a list, or a tuple, of floats.
 py::list doubles_to_list(const double* values, std::size_t count);
@@ -227,6 +265,14 @@ namespace pybind11::detail {
 template <typename T>
 struct handle_type_name<tavri::native::convert::Shown<T>> {
     static constexpr auto name = make_caster<T>::name;
+};
+
+template <>
+struct type_caster<tavri::native::convert::StringList> {
+    PYBIND11_TYPE_CASTER(tavri::native::convert::StringList,
+                         make_caster<std::vector<std::string>>::name);
+
+    bool load(handle src, bool convert);
 };
 
 template <>
