@@ -13,8 +13,11 @@ beside this one's: ratio = baseline time / this build's time. The native work
 is timed once, with the driver of this build: the baseline's shares use it
 too, which holds while the native code of these calls is the same in both.
 
-Medians of repeated runs; ratio = peer time / this module's time (above 1:
-this module is faster). Timings here are noisy: compare ratios within one run.
+Each case is the median of repeated runs; the builds are measured in turns,
+ROUNDS times (TAVRI_BENCH_ROUNDS), and each case keeps its fastest round, so
+that a busy spell of the machine does not fall on one build only. Ratio =
+peer time / this module's time (above 1: this module is faster). Timings here
+are noisy: compare ratios within one run.
 """
 
 import gc
@@ -28,6 +31,7 @@ import tempfile
 import numpy as np
 
 REPEATS = 9
+ROUNDS = int(os.environ.get("TAVRI_BENCH_ROUNDS", "3"))
 BATCH_SIZES = (10_000, 100_000, 1_000_000)
 PER_CALL = 20_000
 PLANET_CALLS = 300
@@ -153,6 +157,11 @@ def native_timings(tmp):
     return result
 
 
+def fastest(rounds):
+    """Each case's fastest time over the rounds."""
+    return {case: min(r[case] for r in rounds) for case in rounds[0]}
+
+
 def baseline_measurements(folder):
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(
         [str(folder), os.environ.get("PYTHONPATH", "")]))
@@ -164,11 +173,16 @@ def baseline_measurements(folder):
 def main():
     from timing import print_table
 
-    after = measure()
     folder = os.environ.get("TAVRI_BENCH_BASELINE")
-    before = baseline_measurements(folder) if folder else None
+    rounds = {"after": [], "before": [], "native": []}
     with tempfile.TemporaryDirectory() as tmp:
-        native = native_timings(pathlib.Path(tmp))
+        for _ in range(ROUNDS):
+            rounds["after"].append(measure())
+            if folder:
+                rounds["before"].append(baseline_measurements(folder))
+            rounds["native"].append(native_timings(pathlib.Path(tmp)))
+    after, before, native = (fastest(rounds[k]) if rounds[k] else None
+                             for k in ("after", "before", "native"))
 
     cases = ["trivial call", "lock round trip", "position_and_velocity", "evaluate",
              *(f"evaluate_batch {n} gc {c}" for n in BATCH_SIZES for c in ("on", "off")),

@@ -10,7 +10,8 @@
 namespace tavri::native {
 
 void register_find_aspects_to_longitude(py::module_& m) {
-    m.def("find_aspects_to_longitude", convert::float_list_binding<true>(&find_aspects_to_longitude));
+    m.def("find_aspects_to_longitude",
+          convert::float_list_binding<true>(&find_aspects_to_longitude));
 }
 
 void register_pair_searches(py::module_& m) {

@@ -328,7 +328,8 @@ void set_dict_item(const py::dict& dict, const char* key, PyObject* item) {
 }
 
 py::dict new_dict() {
-    return py::reinterpret_steal<py::dict>(checked(PyDict_New(), "Could not allocate dict object!"));
+    return py::reinterpret_steal<py::dict>(
+        checked(PyDict_New(), "Could not allocate dict object!"));
 }
 
 PyObject* new_bytes(const std::string& value) {

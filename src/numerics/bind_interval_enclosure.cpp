@@ -30,7 +30,8 @@ void register_chebyshev_enclosure(py::module_& m) {
         "_quorvel_chebyshev_enclosure",
         [](const std::vector<double>& coefficients, const std::array<double, 7>& argument,
            bool centered) {
-            const Enclosure enclosure = quorvel_chebyshev_enclosure(coefficients, argument, centered);
+            const Enclosure enclosure =
+                quorvel_chebyshev_enclosure(coefficients, argument, centered);
             return convert::shown_as<Enclosure>(
                 convert::tuple_of(form_to_tuple(enclosure.first), form_to_tuple(enclosure.second)));
         },

@@ -14,7 +14,8 @@ namespace {
 // A getter of the spline's values as the list of floats Python receives.
 template <std::vector<double> (CubicSmoothingSpline::*Getter)() const>
 convert::Shown<std::vector<double>> values_of(const CubicSmoothingSpline& spline) {
-    return convert::shown_as<std::vector<double>>(convert::double_vector_to_list((spline.*Getter)()));
+    return convert::shown_as<std::vector<double>>(
+        convert::double_vector_to_list((spline.*Getter)()));
 }
 
 }  // namespace

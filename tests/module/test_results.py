@@ -85,9 +85,9 @@ def test_result_shapes(tn, de421_path, mars, ev, kernel, planets):
         (kernel.batch_segment_position_and_velocity([spec] * 2, J2000),
          "list[2 tuple[2 list[3 float]]]"),
         (kernel.batch_segment_position_requests([spec + (J2000,)] * 3), "list[3 list[3 float]]"),
-        (kernel.catalog(), "dict{locidw: str, locfmt: str, nd: int, ni: int, fward: int, "
-                           f"bward: int, free: int, little_endian: bool, summaries: list[{summaries} "
-                           f"{sum_}]}}"),
+        (kernel.catalog(), "dict{locidw: str, locfmt: str, nd: int, ni: int, fward: int, bward: "
+                           "int, free: int, little_endian: bool, summaries: "
+                           f"list[{summaries} {sum_}]}}"),
         (tn.read_daf_catalog(de421_path), shape(kernel.catalog())),
         (planets(["Sun", "Mars"]), "list[2 tuple[str, float, float, float, float, bool]]"),
         (tn.calendar_from_jd(J2000), "tuple[int, int, int, float]"),
