@@ -27,6 +27,7 @@ import pathlib
 import subprocess
 import sys
 import tempfile
+import time
 
 import numpy as np
 
@@ -35,7 +36,6 @@ ROUNDS = int(os.environ.get("TAVRI_BENCH_ROUNDS", "3"))
 BATCH_SIZES = (10_000, 100_000, 1_000_000)
 PER_CALL = 20_000
 PLANET_CALLS = 300
-J2000, DAY = 2451545.0, 86400.0
 MARS_BARYCENTRE = (0, 4)
 
 
@@ -64,6 +64,30 @@ def planetary_arguments():
     return path, args
 
 
+def collector_work(call):
+    """The collections of generations 0, 1 and 2 that one call of call() runs
+    and the seconds they take, the collector on as the interpreter starts."""
+    started = []
+    counts = [0, 0, 0]
+    seconds = [0.0]
+
+    def track(phase, info):
+        if phase == "start":
+            started.append(time.perf_counter())
+        else:
+            counts[info["generation"]] += 1
+            seconds[0] += time.perf_counter() - started.pop()
+
+    call()
+    gc.collect()
+    gc.callbacks.append(track)
+    try:
+        call()
+    finally:
+        gc.callbacks.remove(track)
+    return counts, seconds[0]
+
+
 def measure():
     """Seconds per call (per epoch for batches) of this interpreter's _tavri_native."""
     from jplephem.spk import SPK
@@ -88,11 +112,14 @@ def measure():
     out["position_and_velocity"] = per_call_seconds(ev.position_and_velocity, pairs, REPEATS)
     # Fresh epochs every call: the cache misses.
     out["evaluate"] = per_call_seconds(ev.evaluate, fresh, REPEATS, unpack=False)
-    out["jplephem scalar"] = per_call_seconds(segment.compute_and_differentiate, pairs, REPEATS)
 
     for n in BATCH_SIZES:
         days, fractions = epochs(n, 2)
         batch = (days + fractions).tolist()
+        collections, seconds = collector_work(lambda: ev.evaluate_batch(batch))
+        for generation, count in enumerate(collections):
+            out[f"collections {n} generation {generation}"] = count
+        out[f"collector time {n}"] = seconds / n
         repeats = 5 if n >= 1_000_000 else REPEATS
         for collector in ("on", "off"):
             if collector == "off":
@@ -221,6 +248,16 @@ def main():
             growth = ", ".join(f"{t[f'evaluate_batch {n} gc {c}'] / small:.2f}"
                                for n in BATCH_SIZES)
             print(f"growth, {label}, gc {c}: {growth}")
+    print()
+
+    # Counts that may be 0: printed here rather than as ratios.
+    print("The cyclic garbage collector during one evaluate_batch call, collector on: the "
+          "collections it runs of generations 0/1/2, and their time per epoch")
+    for label, t in builds:
+        for n in BATCH_SIZES:
+            counts = "/".join(f"{t[f'collections {n} generation {g}']:.0f}" for g in range(3))
+            print(f"{label}, {n} epochs: {counts} collections, "
+                  f"{t[f'collector time {n}'] * 1e9:.0f} ns per epoch")
     print()
 
     print("Share of the call that its native work takes (this module = the Python call, "
