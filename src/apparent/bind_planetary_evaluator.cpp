@@ -24,29 +24,29 @@ SegmentSpec spec_from_object(const py::handle& item, const char* size_message) {
     const py::tuple t(py::reinterpret_borrow<py::object>(item));
     if (t.size() != 3) throw std::runtime_error(size_message);
     SegmentSpec spec{};
-    spec.data_type = t[2].cast<std::int32_t>();
-    spec.end_i = t[1].cast<std::int32_t>();
-    spec.start_i = t[0].cast<std::int32_t>();
+    spec.data_type = convert::int32_from_object(PyTuple_GET_ITEM(t.ptr(), 2));
+    spec.end_i = convert::int32_from_object(PyTuple_GET_ITEM(t.ptr(), 1));
+    spec.start_i = convert::int32_from_object(PyTuple_GET_ITEM(t.ptr(), 0));
     return spec;
 }
 
-std::vector<SegmentSpec> public_specs_from(const py::iterable& specs) {
+std::vector<SegmentSpec> route_from(const py::handle& specs, const char* size_message) {
     std::vector<SegmentSpec> out;
-    for (const py::handle item : specs) {
-        out.push_back(spec_from_object(item, "public segment spec must be a 3-tuple"));
+    if (PyList_CheckExact(specs.ptr()) || PyTuple_CheckExact(specs.ptr())) {
+        out.reserve(static_cast<std::size_t>(Py_SIZE(specs.ptr())));
     }
+    convert::for_each_item(specs, [&](const py::handle& item) {
+        out.push_back(spec_from_object(item, size_message));
+    });
     return out;
 }
 
 PlanetaryBodySpecs body_specs_from(const py::dict& routes) {
     PlanetaryBodySpecs out;
+    out.reserve(routes.size());
     for (const auto& entry : routes) {
-        auto name = entry.first.cast<std::string>();
-        std::vector<SegmentSpec> route;
-        for (const py::handle item : py::reinterpret_borrow<py::iterable>(entry.second)) {
-            route.push_back(spec_from_object(item, "body segment spec must be a 3-tuple"));
-        }
-        out[std::move(name)] = std::move(route);
+        std::string name = convert::string_from_object(entry.first);
+        out[std::move(name)] = route_from(entry.second, "body segment spec must be a 3-tuple");
     }
     return out;
 }
@@ -60,30 +60,32 @@ void register_planetary_evaluator(py::module_& m) {
             return std::make_shared<NativePlanetaryEvaluator>(std::move(kernel));
         }))
         .def("evaluate_all_planets_apparent_geocentric_ecliptic",
-             [](NativePlanetaryEvaluator& self, const std::vector<std::string>& bodies,
+             [](NativePlanetaryEvaluator& self, const convert::StringList& bodies,
                 const py::iterable& public_specs, const py::dict& body_specs, double epoch_tdb,
                 double obliquity_deg, const py::sequence& rotation_matrix) {
-                 const auto publics = public_specs_from(public_specs);
+                 const auto publics =
+                     route_from(public_specs, "public segment spec must be a 3-tuple");
                  const auto routes = body_specs_from(body_specs);
                  const Mat3 rotation = convert::mat3_value_from_sequence(rotation_matrix);
                  std::vector<PlanetaryApparentRow> rows;
                  {
                      py::gil_scoped_release release;
                      rows = self.evaluate_all_planets_apparent_geocentric_ecliptic(
-                         bodies, publics, routes, epoch_tdb, obliquity_deg, rotation);
+                         bodies.values, publics, routes, epoch_tdb, obliquity_deg, rotation);
                  }
                  return convert::planetary_rows_to_list(rows);
              },
              py::arg("bodies"), py::arg("public_specs"), py::arg("body_specs"),
              py::arg("epoch_tdb"), py::arg("obliquity_deg"), py::arg("rotation_matrix"))
         .def("evaluate_all_planets_apparent_with_speed",
-             [](NativePlanetaryEvaluator& self, const std::vector<std::string>& bodies,
+             [](NativePlanetaryEvaluator& self, const convert::StringList& bodies,
                 const py::iterable& public_specs, const py::dict& body_specs, double epoch_tdb,
                 double obliquity_deg, const py::sequence& rotation_matrix, double rate_step_days,
                 double rate_minus_epoch_tdb, double rate_minus_obliquity_deg,
                 const py::sequence& rate_minus_rotation_matrix, double rate_plus_epoch_tdb,
                 double rate_plus_obliquity_deg, const py::sequence& rate_plus_rotation_matrix) {
-                 const auto publics = public_specs_from(public_specs);
+                 const auto publics =
+                     route_from(public_specs, "public segment spec must be a 3-tuple");
                  const auto routes = body_specs_from(body_specs);
                  const Mat3 rotation = convert::mat3_value_from_sequence(rotation_matrix);
                  const Mat3 minus_rotation =
@@ -94,7 +96,7 @@ void register_planetary_evaluator(py::module_& m) {
                  {
                      py::gil_scoped_release release;
                      rows = self.evaluate_all_planets_apparent_with_speed(
-                         bodies, publics, routes, epoch_tdb, obliquity_deg, rotation,
+                         bodies.values, publics, routes, epoch_tdb, obliquity_deg, rotation,
                          rate_step_days, rate_minus_epoch_tdb, rate_minus_obliquity_deg,
                          minus_rotation, rate_plus_epoch_tdb, rate_plus_obliquity_deg,
                          plus_rotation);

@@ -24,7 +24,7 @@ void register_pck_kernel_handle(py::module_& m) {
             "coverage",
             [](const Handle& h, std::int32_t frame_class_id) {
                 const std::array<double, 2> span = h.coverage(frame_class_id);
-                return py::make_tuple(span[0], span[1]);
+                return convert::tuple_of(span[0], span[1]);
             },
             py::arg("frame_class_id") = kDefaultPckFrameClassId)
         .def(
@@ -35,7 +35,7 @@ void register_pck_kernel_handle(py::module_& m) {
                     py::gil_scoped_release release;
                     angles = h.euler_angles(jd_tdb, frame_class_id);
                 }
-                return py::make_tuple(angles[0], angles[1], angles[2]);
+                return convert::tuple_of(angles[0], angles[1], angles[2]);
             },
             py::arg("jd_tdb"), py::arg("frame_class_id") = kDefaultPckFrameClassId)
         .def(

@@ -29,26 +29,27 @@ py::tuple as_tuple(py::handle item) {
     return py::tuple(py::reinterpret_borrow<py::object>(item));
 }
 
+// Elements 0, 1 and 2 of t, converted in that order.
 SegmentSpec spec_from_tuple(const py::tuple& t) {
-    return SegmentSpec{t[0].cast<std::int32_t>(), t[1].cast<std::int32_t>(),
-                       t[2].cast<std::int32_t>()};
+    return SegmentSpec{convert::int32_from_object(t[0]), convert::int32_from_object(t[1]),
+                       convert::int32_from_object(t[2])};
 }
 
 std::vector<SegmentSpec> convert_specs(const py::iterable& specs) {
     std::vector<SegmentSpec> out;
-    for (py::handle item : specs) {
+    convert::for_each_item(specs, [&](const py::handle& item) {
         const py::tuple t = as_tuple(item);
         if (t.size() != 3) {
             throw std::runtime_error("segment spec must be a 3-tuple of (start_i, end_i, data_type)");
         }
         out.push_back(spec_from_tuple(t));
-    }
+    });
     return out;
 }
 
 std::vector<SegmentPositionRequest> convert_requests(const py::iterable& requests) {
     std::vector<SegmentPositionRequest> out;
-    for (py::handle item : requests) {
+    convert::for_each_item(requests, [&](const py::handle& item) {
         const py::tuple t = as_tuple(item);
         if (t.size() != 4 && t.size() != 5) {
             throw std::runtime_error(
@@ -57,10 +58,10 @@ std::vector<SegmentPositionRequest> convert_requests(const py::iterable& request
         }
         SegmentPositionRequest request;
         request.spec = spec_from_tuple(t);
-        request.jd = t[3].cast<double>();
-        request.jd2 = t.size() == 5 ? t[4].cast<double>() : 0.0;
+        request.jd = convert::double_from_object(t[3]);
+        request.jd2 = t.size() == 5 ? convert::double_from_object(t[4]) : 0.0;
         out.push_back(request);
-    }
+    });
     return out;
 }
 
@@ -101,10 +102,16 @@ void register_spk_kernel_handle(py::module_& m) {
             "segment_position",
             [](Handle& h, std::int32_t start_i, std::int32_t end_i, std::int32_t data_type,
                double jd, double jd2) {
-                return h.segment_position(SegmentSpec{start_i, end_i, data_type}, jd, jd2);
+                std::array<double, 3> position{};
+                {
+                    py::gil_scoped_release release;
+                    position = h.segment_position(SegmentSpec{start_i, end_i, data_type}, jd, jd2);
+                }
+                return convert::shown_as<std::array<double, 3>>(
+                    convert::doubles_to_list(position.data(), position.size()));
             },
             py::arg("start_i"), py::arg("end_i"), py::arg("data_type"), py::arg("jd"),
-            py::arg("jd2") = 0.0, py::call_guard<py::gil_scoped_release>())
+            py::arg("jd2") = 0.0)
         .def(
             "segment_position_and_velocity",
             [](Handle& h, std::int32_t start_i, std::int32_t end_i, std::int32_t data_type,

@@ -25,13 +25,14 @@ void register_ievaluator(py::module_& m) {
                  }
                  return convert::doubles_to_list(state, kEvaluatorStateSize);
              })
-        .def("evaluate_batch", [](const IEvaluator& self, const std::vector<double>& epochs) {
-            std::vector<double> rows(epochs.size() * kEvaluatorStateSize);
+        .def("evaluate_batch", [](const IEvaluator& self, const convert::DoubleList& epochs) {
+            const std::vector<double>& jds = epochs.values;
+            std::vector<double> rows(jds.size() * kEvaluatorStateSize);
             {
                 py::gil_scoped_release release;
-                self.evaluate_batch(epochs.data(), epochs.size(), rows.data());
+                self.evaluate_batch(jds.data(), jds.size(), rows.data());
             }
-            return convert::double_matrix_to_nested_list(rows, epochs.size(), kEvaluatorStateSize);
+            return convert::double_matrix_to_nested_list(rows, jds.size(), kEvaluatorStateSize);
         });
 }
 

@@ -33,8 +33,8 @@ void register_chebyshev_evaluators(py::module_& m) {
         .def("chebyshev_metadata",
              [](const SpkSegmentEvaluator& self) {
                  const ChebyshevMetadata meta = self.chebyshev_metadata();
-                 return py::make_tuple(meta.init, meta.intlen, meta.record_count,
-                                       meta.component_count, meta.coefficient_count);
+                 return convert::tuple_of(meta.init, meta.intlen, meta.record_count,
+                                          meta.component_count, meta.coefficient_count);
              })
         .def(
             "chebyshev_records",

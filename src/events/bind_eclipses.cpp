@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "events/eclipses.hpp"
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {
@@ -59,22 +60,30 @@ void register_eclipses(py::module_& m) {
         "find_solar_syzygy_candidates",
         [](const EvaluatorHandle& sun, const EvaluatorHandle& moon, double jd_start_tt,
            double jd_end_tt, double max_separation_deg, double step_days) {
-            return find_syzygy_candidates(sun, moon, jd_start_tt, jd_end_tt, false,
-                                          max_separation_deg, step_days);
+            std::vector<double> jds;
+            {
+                py::gil_scoped_release release;
+                jds = find_syzygy_candidates(sun, moon, jd_start_tt, jd_end_tt, false,
+                                             max_separation_deg, step_days);
+            }
+            return convert::shown_as<std::vector<double>>(convert::double_vector_to_list(jds));
         },
         py::arg("sun"), py::arg("moon"), py::arg("jd_start_tt"), py::arg("jd_end_tt"),
-        py::arg("max_separation_deg") = 3.0, py::arg("step_days") = 2.0,
-        py::call_guard<py::gil_scoped_release>());
+        py::arg("max_separation_deg") = 3.0, py::arg("step_days") = 2.0);
     m.def(
         "find_lunar_syzygy_candidates",
         [](const EvaluatorHandle& sun, const EvaluatorHandle& moon, double jd_start_tt,
            double jd_end_tt, double max_separation_deg, double step_days) {
-            return find_syzygy_candidates(sun, moon, jd_start_tt, jd_end_tt, true,
-                                          max_separation_deg, step_days);
+            std::vector<double> jds;
+            {
+                py::gil_scoped_release release;
+                jds = find_syzygy_candidates(sun, moon, jd_start_tt, jd_end_tt, true,
+                                             max_separation_deg, step_days);
+            }
+            return convert::shown_as<std::vector<double>>(convert::double_vector_to_list(jds));
         },
         py::arg("sun"), py::arg("moon"), py::arg("jd_start_tt"), py::arg("jd_end_tt"),
-        py::arg("max_separation_deg") = 3.0, py::arg("step_days") = 2.0,
-        py::call_guard<py::gil_scoped_release>());
+        py::arg("max_separation_deg") = 3.0, py::arg("step_days") = 2.0);
 
     // Made only as results: no Python constructor.
     py::class_<Event>(m, "Event")

@@ -4,20 +4,21 @@
 #include <pybind11/stl.h>
 
 #include "events/pair_searches.hpp"
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {
 
 void register_find_aspects_to_longitude(py::module_& m) {
-    m.def("find_aspects_to_longitude", &find_aspects_to_longitude,
-          py::call_guard<py::gil_scoped_release>());
+    m.def("find_aspects_to_longitude",
+          convert::float_list_binding<true>(&find_aspects_to_longitude));
 }
 
 void register_pair_searches(py::module_& m) {
-    m.def("find_conjunctions", &find_conjunctions, py::call_guard<py::gil_scoped_release>());
-    m.def("find_aspects", &find_aspects, py::call_guard<py::gil_scoped_release>());
-    m.def("find_stations", &find_stations, py::call_guard<py::gil_scoped_release>());
-    m.def("find_ingresses", &find_ingresses, py::call_guard<py::gil_scoped_release>());
+    m.def("find_conjunctions", convert::float_list_binding<true>(&find_conjunctions));
+    m.def("find_aspects", convert::float_list_binding<true>(&find_aspects));
+    m.def("find_stations", convert::float_list_binding<true>(&find_stations));
+    m.def("find_ingresses", convert::float_list_binding<true>(&find_ingresses));
 }
 
 }  // namespace tavri::native

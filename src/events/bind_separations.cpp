@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "events/separations.hpp"
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {
@@ -31,14 +32,13 @@ constexpr auto kSeparationOfReferences =
 
 void register_longitude_functions(py::module_& m) {
     m.def("longitude_difference", kLongitudeDifference);
-    m.def("longitude_difference_batch", &longitude_difference_batch,
-          py::call_guard<py::gil_scoped_release>());
-    m.def("ecliptic_longitude_batch", &ecliptic_longitude_batch,
-          py::call_guard<py::gil_scoped_release>());
+    m.def("longitude_difference_batch",
+          convert::float_list_binding<true>(&longitude_difference_batch));
+    m.def("ecliptic_longitude_batch", convert::float_list_binding<true>(&ecliptic_longitude_batch));
 }
 
 void register_declination_and_separation(py::module_& m) {
-    m.def("declination_batch", &declination_batch, py::call_guard<py::gil_scoped_release>());
+    m.def("declination_batch", convert::float_list_binding<true>(&declination_batch));
     m.def("angular_separation", kSeparationOfHandles);
 }
 

@@ -1,6 +1,7 @@
 #include <pybind11/pybind11.h>
 
 #include "math/coordinates.hpp"
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {
@@ -10,10 +11,10 @@ namespace py = pybind11;
 namespace {
 
 py::tuple spherical_to_tuple(const SphericalPosition& s) {
-    return py::make_tuple(s.lon_deg, s.lat_deg, s.distance);
+    return convert::tuple_of(s.lon_deg, s.lat_deg, s.distance);
 }
 
-py::tuple pair_to_tuple(const AnglePair& p) { return py::make_tuple(p.first_deg, p.second_deg); }
+py::tuple pair_to_tuple(const AnglePair& p) { return convert::tuple_of(p.first_deg, p.second_deg); }
 
 }  // namespace
 

@@ -15,8 +15,8 @@ namespace py = pybind11;
 namespace {
 
 py::tuple values_and_derivatives_to_tuple(const ChebyshevValuesAndDerivatives& result) {
-    return py::make_tuple(convert::double_vector_to_list(result.values),
-                          convert::double_vector_to_list(result.derivatives));
+    return convert::tuple_of(convert::double_vector_to_list(result.values),
+                             convert::double_vector_to_list(result.derivatives));
 }
 
 }  // namespace
@@ -88,10 +88,10 @@ void register_chebyshev_records(py::module_& m) {
             py::list values =
                 convert::double_matrix_to_nested_list(result.values, result.rows, result.cols);
             if (!need_rates) {
-                return py::make_tuple(values, py::none());
+                return convert::tuple_of(values, py::none());
             }
-            return py::make_tuple(values, convert::double_matrix_to_nested_list(
-                                              result.derivatives, result.rows, result.cols));
+            return convert::tuple_of(values, convert::double_matrix_to_nested_list(
+                                                 result.derivatives, result.rows, result.cols));
         },
         py::arg("coeff_series"), py::arg("record_indices"), py::arg("s_values"),
         py::arg("derivative_scales"), py::arg("need_rates"));

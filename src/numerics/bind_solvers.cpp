@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 #include "numerics/solvers.hpp"
 
@@ -19,10 +20,10 @@ void register_solvers(py::module_& m) {
           py::arg("tol") = kSolverDefaultTolerance, py::arg("max_iter") = kSolverDefaultMaxIter);
     m.def("newton_safe", &newton_safe, py::arg("f"), py::arg("df"), py::arg("a"), py::arg("b"),
           py::arg("tol") = kSolverDefaultTolerance, py::arg("max_iter") = kSolverDefaultMaxIter);
-    m.def("find_roots", &find_roots, py::arg("f"), py::arg("a"), py::arg("b"), py::arg("dt"),
-          py::arg("tol") = kSolverDefaultTolerance);
-    m.def("find_extrema", &find_extrema, py::arg("f"), py::arg("a"), py::arg("b"), py::arg("dt"),
-          py::arg("tol") = kSolverDefaultTolerance);
+    m.def("find_roots", convert::float_list_binding<false>(&find_roots), py::arg("f"),
+          py::arg("a"), py::arg("b"), py::arg("dt"), py::arg("tol") = kSolverDefaultTolerance);
+    m.def("find_extrema", convert::float_list_binding<false>(&find_extrema), py::arg("f"),
+          py::arg("a"), py::arg("b"), py::arg("dt"), py::arg("tol") = kSolverDefaultTolerance);
     m.def("solve_light_time", &solve_light_time, py::arg("target_ephemeris"),
           py::arg("observer_pos"), py::arg("t_obs"), py::arg("initial_tau") = 0.0,
           py::arg("tol") = kSolverDefaultTolerance,

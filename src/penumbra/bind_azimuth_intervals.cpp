@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 #include "penumbra/azimuth_intervals.hpp"
 
@@ -58,8 +59,9 @@ void register_azimuth_intervals(py::module_& m) {
             const PenumbralShadowBasisRow row = penumbral_shadow_basis_row_from_values(shadow_row);
             const LawfulAzimuthInterval arc =
                 call_with_arithmetic_errors([&] { return penumbral_lawful_azimuth_interval(row); });
-            return std::vector<double>{arc.start_azimuth_rad, arc.end_azimuth_rad,
-                                       arc.full_circle_flag};
+            const double values[3] = {arc.start_azimuth_rad, arc.end_azimuth_rad,
+                                      arc.full_circle_flag};
+            return convert::shown_as<std::vector<double>>(convert::doubles_to_list(values, 3));
         },
         py::arg("shadow_row"));
 

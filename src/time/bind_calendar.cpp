@@ -1,5 +1,6 @@
 #include <pybind11/pybind11.h>
 
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 #include "time/calendar.hpp"
 
@@ -14,7 +15,7 @@ void register_calendar(py::module_& m) {
         "calendar_from_jd",
         [](double jd) {
             const CalendarDate date = calendar_from_jd(jd);
-            return py::make_tuple(date.year, date.month, date.day, date.hour);
+            return convert::tuple_of(date.year, date.month, date.day, date.hour);
         },
         py::arg("jd"));
 }

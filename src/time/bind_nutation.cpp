@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 #include "time/nutation.hpp"
 #include "time/nutation_cache.hpp"
@@ -59,7 +60,7 @@ py::tuple nutation_degrees(double jd_tt) {
         py::gil_scoped_release release;
         angles = nutation_2000r06_degrees(jd_tt);
     }
-    return py::make_tuple(angles.dpsi, angles.deps);
+    return convert::tuple_of(angles.dpsi, angles.deps);
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ py::tuple interpolate(const Kernel& kernel, std::uint64_t low, std::uint64_t hig
         py::gil_scoped_release release;
         sample = kernel.interpolate(low, high, fraction);
     }
-    return py::make_tuple(convert::double_vector_to_tuple(sample.magnitudes),
-                          convert::double_vector_to_tuple(sample.transmissions));
+    return convert::tuple_of(convert::double_vector_to_tuple(sample.magnitudes),
+                             convert::double_vector_to_tuple(sample.transmissions));
 }
 
 // The five sequences are taken as plain objects and converted here, in
@@ -57,9 +57,9 @@ py::tuple resolve_response_weights(const py::object& band_wavelength_nm,
         weights = physical_visibility_resolve_response_weights(
             wavelengths, magnitudes, bins, base_scotopic_to_photopic_ratio, photopic, scotopic);
     }
-    return py::make_tuple(weights.scotopic_to_photopic_ratio,
-                          convert::double_vector_to_tuple(weights.photopic),
-                          convert::double_vector_to_tuple(weights.scotopic));
+    return convert::tuple_of(weights.scotopic_to_photopic_ratio,
+                             convert::double_vector_to_tuple(weights.photopic),
+                             convert::double_vector_to_tuple(weights.scotopic));
 }
 
 }  // namespace

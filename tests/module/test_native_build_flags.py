@@ -17,7 +17,7 @@ from fixture_files import PROJECT_ROOT
 
 PROBE_SOURCES = ["tests/evaluators/cache_probe.cpp", "tests/numerics/kernel_probe.cpp",
                  "tests/time/native_probe.cpp", "bench/chebyshev_kernel_timing.cpp",
-                 "bench/direction_matrix_timing.cpp"]
+                 "bench/direction_matrix_timing.cpp", "bench/native_call_timing.cpp"]
 
 # Flags that can change what the arithmetic computes (optimisation level,
 # contraction into FMA, fast-math and its parts, instruction sets, excess
