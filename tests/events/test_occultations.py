@@ -112,11 +112,18 @@ def test_arguments_are_named_and_evaluators_taken_by_reference(tn):
         tn.find_occultations(None, R1, fixed, R2, observer, J2000 - 4, J2000 + 4, 0.5)
     with pytest.raises(TypeError):
         tn.find_occultations(mover, R1, fixed, R2, None, J2000 - 4, J2000 + 4, 0.5)
-    # A step that cannot advance and a start that is not a number are refused
-    # by the scan.
-    for a, dt in [(J2000 - 4, 0.0), (J2000 - 4, 1e-300), (math.nan, 0.5)]:
-        with pytest.raises(ValueError):
+    # A step that cannot advance is refused by the scan; a start that is not
+    # finite by its first evaluation, whatever the step (the step could not
+    # advance from it either, but the start is what is wrong).
+    step_text = "^find_extrema: dt must be positive and large enough to advance the scan"
+    epoch_text = "^native evaluator epoch must be finite$"
+    for a, dt, text in [(J2000 - 4, 0.0, step_text), (J2000 - 4, 1e-300, step_text),
+                        (math.nan, 0.5, epoch_text), (-math.inf, 0.5, epoch_text),
+                        (math.nan, 0.0, epoch_text)]:
+        with pytest.raises(ValueError, match=text):
             tn.find_occultations(mover, R1, fixed, R2, observer, a, J2000 + 4, dt)
+    # A start beyond the end is an empty range, scanned for nothing.
+    assert tn.find_occultations(mover, R1, fixed, R2, observer, math.inf, J2000 + 4, 0.5) == []
 
 
 # ---------------------------------------------------------------------------
