@@ -2,7 +2,7 @@
 geocentric, over ten years of DE421 (steps of half a day), against the same
 search written with numpy and scipy on jplephem states: a half-day scan of the
 separation, scipy's minimiser on each sampled minimum, the overlap test with the
-radii there and brentq for the contacts. Then SearchPool.run of 21 tasks
+radii there and brentq for the contacts. Then SearchPool.run of 19 tasks
 (stations and ingresses of the Sun, the Moon and five planets, and the five
 occultations) against the same searches called one by one from Python and
 merged in epoch order. Prints the median of repeated runs and the ratios."""

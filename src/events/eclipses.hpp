@@ -60,10 +60,11 @@ std::vector<double> find_syzygy_candidates(const std::shared_ptr<IEvaluator>& su
 // separation minus the radii (recomputed at each epoch) within 0.1 day of
 // t_mid, else t_mid. A root that recurs (an objective exactly 0 at a scan
 // sample) gives one event. An empty handle is refused by require_evaluator
-// ("find_solar_eclipses: sun evaluator must not be None"); a step that cannot advance with find_roots'
-// std::invalid_argument; evaluator failures of the scan and at t_mid
-// propagate (a non-finite jd_start: std::invalid_argument "native evaluator
-// epoch must be finite").
+// ("find_solar_eclipses: sun evaluator must not be None"); then a jd_start
+// that is not finite at the first evaluation (std::invalid_argument "native
+// evaluator epoch must be finite"), before the step is looked at; a step that
+// cannot advance with find_roots' std::invalid_argument. Evaluator failures of
+// the scan and at t_mid propagate.
 std::vector<Event> find_solar_eclipses(const std::shared_ptr<IEvaluator>& sun,
                                        const std::shared_ptr<IEvaluator>& moon,
                                        double jd_start, double jd_end, double r_sun_km,

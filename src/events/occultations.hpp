@@ -35,9 +35,10 @@ struct OccultationEvent {
 // searched within h = min(dt, 0.1) day of t_mid on each side, against the
 // radii of t_mid; a contact farther away, or any failure while contacts are
 // searched, gives t_mid instead. Failures of the extremum scan propagate: a
-// non-finite epoch raises std::invalid_argument "native evaluator epoch must
-// be finite", a step that cannot advance raises find_extrema's
-// std::invalid_argument.
+// start a that is not finite (with a range that find_extrema scans) raises
+// std::invalid_argument "native evaluator epoch must be finite" at its first
+// evaluation, before the step is looked at; a step that cannot advance raises
+// find_extrema's std::invalid_argument.
 std::vector<OccultationEvent> find_occultations(IEvaluator& target1, double r1_km,
                                                 IEvaluator& target2, double r2_km,
                                                 IEvaluator& observer, double a, double b,

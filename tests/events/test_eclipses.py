@@ -348,8 +348,11 @@ def test_eclipse_search_refusals(tn, geocentric, name):
         with pytest.raises(ValueError) as excinfo:
             call(*args, START, END, *radii, 1.0)
         assert str(excinfo.value) == f"{name}: {named} evaluator must not be None"
-    with pytest.raises(ValueError, match="^native evaluator epoch must be finite$"):
-        call(sun, moon, math.nan, END, *radii, 1.0)
+    # A start that is not finite fails at the first evaluation, before the
+    # step is looked at.
+    for jd_start, dt in [(math.nan, 1.0), (-math.inf, 1.0), (math.inf, 1.0), (-math.inf, 0.0)]:
+        with pytest.raises(ValueError, match="^native evaluator epoch must be finite$"):
+            call(sun, moon, jd_start, END, *radii, dt)
     for dt in (0.0, -1.0, 1e-300, math.nan):
         with pytest.raises(ValueError, match="^find_roots: dt must be positive"):
             call(sun, moon, START, START + 30, *radii, dt)

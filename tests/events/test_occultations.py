@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import eclipse_oracles
-from .moving_bodies import J2000, fixed_body, linear_body
+from .moving_bodies import J2000, fixed_body, linear_body, smooth_body
 
 # The moving body: 400000 km away along x, offset p km along z at J2000 and
 # moving along y; the fixed one 1e8 km away along x.
@@ -79,6 +79,31 @@ def test_contacts_beyond_the_window_are_reported_as_t_mid(tn, v, dt, contacts_fo
         assert event.t_start == event.t_end == event.t_mid
 
 
+def test_a_greatest_separation_inside_the_overlap_is_an_event_too(tn):
+    # The mover swings along z between 0.1 and 0.2 degrees from the fixed
+    # body's direction with a period of 2 days, its disc always over the other
+    # one: every least and every greatest separation is tested alike, and no
+    # contact lies in the window.
+    p0, amplitude, period = offset_for(0.15), offset_for(0.05), 2.0
+
+    def path(jd):
+        return (D1, 0.0, p0 + amplitude * math.cos(2.0 * math.pi * (jd - J2000) / period))
+    mover = smooth_body(tn, path, J2000 - 4.0, J2000 + 4.0, 16)
+    observer = fixed_body(tn, (0.0, 0.0, 0.0))
+    events = tn.find_occultations(mover, R1, fixed_body(tn, (D2, 0.0, 0.0)), R2, observer,
+                                  J2000 - 2.9, J2000 + 2.9, 0.25)
+    # Greatest at whole periods, least half a period later; the minimiser's
+    # bound as above. Degree-16 records of half a day follow the path to far
+    # below 1e-9 deg.
+    expected = [J2000 + k * period / 2.0 for k in range(-2, 3)]
+    assert [e.t_mid for e in events] == pytest.approx(expected, abs=5e-6)
+    for k, event in zip(range(-2, 3), events):
+        p = p0 + (amplitude if k % 2 == 0 else -amplitude)
+        assert event.separation_min == pytest.approx(math.degrees(math.atan(p / D1)), abs=1e-9)
+        assert event.t_start == event.t_end == event.t_mid
+        assert event.is_total
+
+
 def test_misses_equal_radii_and_a_failed_contact_search(tn):
     observer = fixed_body(tn, (0.0, 0.0, 0.0))
     # Discs that never meet: closest approach 2 % beyond the sum of the radii.
@@ -112,11 +137,18 @@ def test_arguments_are_named_and_evaluators_taken_by_reference(tn):
         tn.find_occultations(None, R1, fixed, R2, observer, J2000 - 4, J2000 + 4, 0.5)
     with pytest.raises(TypeError):
         tn.find_occultations(mover, R1, fixed, R2, None, J2000 - 4, J2000 + 4, 0.5)
-    # A step that cannot advance and a start that is not a number are refused
-    # by the scan.
-    for a, dt in [(J2000 - 4, 0.0), (J2000 - 4, 1e-300), (math.nan, 0.5)]:
-        with pytest.raises(ValueError):
+    # A step that cannot advance is refused by the scan; a start that is not
+    # finite by its first evaluation, whatever the step (the step could not
+    # advance from it either, but the start is what is wrong).
+    step_text = "^find_extrema: dt must be positive and large enough to advance the scan"
+    epoch_text = "^native evaluator epoch must be finite$"
+    for a, dt, text in [(J2000 - 4, 0.0, step_text), (J2000 - 4, 1e-300, step_text),
+                        (math.nan, 0.5, epoch_text), (-math.inf, 0.5, epoch_text),
+                        (math.nan, 0.0, epoch_text)]:
+        with pytest.raises(ValueError, match=text):
             tn.find_occultations(mover, R1, fixed, R2, observer, a, J2000 + 4, dt)
+    # A start beyond the end is an empty range, scanned for nothing.
+    assert tn.find_occultations(mover, R1, fixed, R2, observer, math.inf, J2000 + 4, 0.5) == []
 
 
 # ---------------------------------------------------------------------------
