@@ -94,10 +94,6 @@ std::vector<Event> find_eclipses(IEvaluator& sun, IEvaluator& moon, double jd_st
     };
     const double h = lunar ? kLunarContactWindowDays : kSolarContactWindowDays;
 
-    // A start that is not finite is refused by the scan's first evaluation, as
-    // the evaluators refuse it; find_roots would otherwise blame the step it
-    // cannot advance from there.
-    if (!std::isfinite(jd_start)) syzygy(jd_start);
     const std::vector<double> roots =
         find_roots(syzygy, jd_start, jd_end, dt_days, kSyzygyRootTolerance);
     std::vector<Event> events;

@@ -30,10 +30,6 @@ std::vector<OccultationEvent> find_occultations(IEvaluator& target1, double r1_k
     const ScalarFunction separation = [&target1, &target2, &observer](double t) {
         return angular_separation_from_observer(target1, target2, observer, t);
     };
-    // A start that is not finite is refused by the scan's first evaluation, as
-    // the evaluators refuse it; find_extrema would otherwise blame the step it
-    // cannot advance from there.
-    if (!std::isfinite(a) && !(b < a + 2.0 * dt)) separation(a);
     const std::vector<double> extrema = find_extrema(separation, a, b, dt, kExtremumTolerance);
 
     std::vector<OccultationEvent> events;

@@ -233,6 +233,11 @@ std::vector<double> find_roots(ScalarFunction f, double a, double b, double dt, 
         f(a);
         return roots;
     }
+    // No step advances from a start that is not finite; its first evaluation
+    // may refuse it with a message of its own.
+    if (!std::isfinite(a)) {
+        f(a);
+    }
     // The samples below b lie in [a, the double just below b].
     if (!step_advances(dt, a, std::nextafter(b, -INFINITY))) {
         fail_step("find_roots", dt);
@@ -257,6 +262,9 @@ std::vector<double> find_extrema(ScalarFunction f, double a, double b, double dt
     std::vector<double> extrema;
     if (b < a + 2.0 * dt) {
         return extrema;
+    }
+    if (!std::isfinite(a)) {
+        f(a);
     }
     // The sample that advances is at most b.
     if (!step_advances(dt, a, b)) {

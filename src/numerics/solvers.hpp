@@ -53,7 +53,10 @@ double newton_safe(ScalarFunction f, ScalarFunction df, double a, double b,
 // advance the scan (not positive, NaN, or too small to change a sample) throws
 // std::invalid_argument "find_roots: dt must be positive and large enough to
 // advance the scan (dt = <dt>)" before f is called, <dt> the step in its
-// shortest round-trip form (such as 1e-17, -0.1 or nan).
+// shortest round-trip form (such as 1e-17, -0.1 or nan). A start a that is not
+// finite is the exception: no step advances from it, and f(a), the scan's
+// first evaluation, comes first, so an objective that refuses such an epoch
+// (an evaluator's "native evaluator epoch must be finite") says so itself.
 std::vector<double> find_roots(ScalarFunction f, double a, double b, double dt,
                                double tol = kSolverDefaultTolerance);
 
@@ -63,7 +66,7 @@ std::vector<double> find_roots(ScalarFunction f, double a, double b, double dt,
 // neighbours. Results in scan order. Empty without a call when b < a + 2 dt;
 // otherwise a step that cannot advance the scan throws std::invalid_argument
 // "find_extrema: dt must be positive and large enough to advance the scan (dt
-// = <dt>)", as find_roots does.
+// = <dt>)", as find_roots does, f(a) first when a is not finite.
 std::vector<double> find_extrema(ScalarFunction f, double a, double b, double dt,
                                  double tol = kSolverDefaultTolerance);
 

@@ -148,6 +148,11 @@ def test_none_evaluator_is_refused(tn, bodies, call, message):
      "find_aspects_to_longitude: aspect must be finite (aspect = -inf)"),
     (lambda tn, b: tn.find_stations(b["Mars"], b["Earth"], math.nan, END, 1.0),
      "native evaluator epoch must be finite"),
+    # No step advances from an infinite start: its first evaluation refuses it.
+    (lambda tn, b: tn.find_ingresses(b["Sun"], b["Earth"], -math.inf, END, 1.0),
+     "native evaluator epoch must be finite"),
+    (lambda tn, b: tn.find_conjunctions(b["Sun"], b["Moon"], b["Earth"], -math.inf, END, 0.0),
+     "native evaluator epoch must be finite"),
 ])
 def test_non_finite_arguments(tn, bodies, iers_series, call, text):
     with pytest.raises(ValueError) as info:

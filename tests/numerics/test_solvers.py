@@ -350,6 +350,20 @@ ERRORS = [
 ]
 
 
+@pytest.mark.parametrize("name", ["find_roots", "find_extrema"])
+def test_a_start_that_is_not_finite_is_evaluated_before_the_step_is_refused(name):
+    # No step advances from it; the objective sees the start first (an
+    # evaluator would refuse it with its own message), then the step is refused.
+    # (find_roots has no forward interval from a NaN start: it returns no roots.)
+    for start in (-math.inf,) if name == "find_roots" else (-math.inf, math.nan):
+        seen = []
+        with pytest.raises(ValueError) as info:
+            getattr(tn, name)(lambda t: seen.append(t) or 1.0, start, 10.0, 0.5)
+        assert str(info.value) == (f"{name}: dt must be positive and large enough to advance "
+                                   "the scan (dt = 0.5)")
+        assert len(seen) == 1 and (seen[0] == start or math.isnan(start) and math.isnan(seen[0]))
+
+
 @pytest.mark.parametrize("call, exc, message", ERRORS)
 def test_errors(call, exc, message):
     with pytest.raises(exc) as info:
