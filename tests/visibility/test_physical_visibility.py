@@ -18,6 +18,16 @@ def ulps(a, b, scale=None):
     return np.max(np.abs(a - b) / np.spacing(scale))
 
 
+def test_registered_arguments_and_docstring(tn, declared):
+    kernel = tn._PhysicalVisibilityDirectExtinctionKernel
+    assert declared(kernel.__init__) == (["extinction_magnitude", "spectral_bin_count"], None)
+    assert declared(kernel.interpolate) == (["low", "high", "fraction"], None)
+    assert declared(tn._physical_visibility_resolve_response_weights) == (
+        ["band_wavelength_nm", "band_differential_magnitude", "spectral_bin_start_nm",
+         "base_scotopic_to_photopic_ratio", "base_photopic", "base_scotopic"],
+        "Resolve one doctrine-free physical-visibility response-weight kernel.")
+
+
 @pytest.fixture
 def table():
     rng = np.random.default_rng(7)
