@@ -92,6 +92,9 @@ RISINGS = [
     ("Aldebaran", 37.98, 23.73, 2451650.0, 80, 64.0, 0.002, False),
     ("Canopus", -33.87, 151.21, 2451650.0, 120, 64.184, 0.0, False),
     ("Spica", 0.0, -180.0, 2451780.0, 90, 70.0, -0.01, True),
+    # A drift far beyond the real one: a day's Delta T taken at its midnight
+    # instead of its noon would move the crossing by 10 s.
+    ("Sirius", 30.05, 31.25, 2451710.0, 70, 64.184, 20.0, False),
 ]
 
 
@@ -115,11 +118,14 @@ def test_rising_agrees_with_independent_day_loop(tn, sun, earth, star, oracle, n
 
 SETTINGS = [
     # (star, lat, lon, jd_start, search_days, threshold, factor, rate, aberration)
-    # Reported on the first day the star comes within 6 degrees of the Sun.
-    ("Sirius", 30.05, 31.25, 2451850.0, 250, 12.0, 0.5, 0.0, False),
+    # Reported on the first day the star comes within 6 degrees of the Sun,
+    # before the search reaches the next year's mornings (from August 2001).
+    ("Sirius", 30.05, 31.25, 2451850.0, 400, 12.0, 0.5, 0.0, False),
     ("Aldebaran", 37.98, 23.73, 2451750.0, 320, 15.0, 0.8, 0.001, True),
     # The search ends first: the last candidate comes back after the last day.
     ("Spica", -33.87, 151.21, 2451700.0, 200, 12.0, 0.5, 0.0, False),
+    # A drift far beyond the real one, as for the risings.
+    ("Sirius", 30.05, 31.25, 2451850.0, 250, 12.0, 0.5, -4.0, False),
 ]
 
 
