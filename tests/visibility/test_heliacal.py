@@ -63,6 +63,28 @@ def test_signed_elongation_reductions_and_aberration(tn, sun, earth, star):
     assert cache.size() == 1
 
 
+SEARCH_ARGUMENTS = ["star_eval", "sun_eval", "jd_start", "lat", "lon", "arcus_visionis_val",
+                    "search_days", "delta_t=64.184", "earth_eval=None"]
+SIGNATURES = {
+    "heliacal_signed_elongation": (
+        ["star_eval", "sun_eval", "jd_ut", "delta_t=64.184", "earth_eval=None",
+         "nutation_cache=None"],
+        "Compute signed ecliptic elongation between star and Sun."),
+    "search_heliacal_rising": (
+        SEARCH_ARGUMENTS + ["delta_t_rate_seconds_per_day=0.0", "nutation_cache=None"],
+        "Native fast-path search for star heliacal rising (morning appearance)."),
+    "search_heliacal_setting": (
+        SEARCH_ARGUMENTS + ["setting_elongation_threshold=12.0", "setting_visibility_factor=0.5",
+                            "delta_t_rate_seconds_per_day=0.0", "nutation_cache=None"],
+        "Native fast-path search for star heliacal setting (morning disappearance)."),
+}
+
+
+def test_registered_arguments_defaults_and_docstrings(tn, declared):
+    for name, expected in SIGNATURES.items():
+        assert declared(getattr(tn, name)) == expected, name
+
+
 RISINGS = [
     # (star, lat, lon, jd_start, search_days, delta_t, rate, aberration)
     ("Sirius", 30.05, 31.25, 2451710.0, 70, 64.184, 0.0, False),
@@ -70,6 +92,9 @@ RISINGS = [
     ("Aldebaran", 37.98, 23.73, 2451650.0, 80, 64.0, 0.002, False),
     ("Canopus", -33.87, 151.21, 2451650.0, 120, 64.184, 0.0, False),
     ("Spica", 0.0, -180.0, 2451780.0, 90, 70.0, -0.01, True),
+    # A drift far beyond the real one: a day's Delta T taken at its midnight
+    # instead of its noon would move the crossing by 10 s.
+    ("Sirius", 30.05, 31.25, 2451710.0, 70, 64.184, 20.0, False),
 ]
 
 
@@ -93,11 +118,14 @@ def test_rising_agrees_with_independent_day_loop(tn, sun, earth, star, oracle, n
 
 SETTINGS = [
     # (star, lat, lon, jd_start, search_days, threshold, factor, rate, aberration)
-    # Reported on the first day the star comes within 6 degrees of the Sun.
-    ("Sirius", 30.05, 31.25, 2451850.0, 250, 12.0, 0.5, 0.0, False),
+    # Reported on the first day the star comes within 6 degrees of the Sun,
+    # before the search reaches the next year's mornings (from August 2001).
+    ("Sirius", 30.05, 31.25, 2451850.0, 400, 12.0, 0.5, 0.0, False),
     ("Aldebaran", 37.98, 23.73, 2451750.0, 320, 15.0, 0.8, 0.001, True),
     # The search ends first: the last candidate comes back after the last day.
     ("Spica", -33.87, 151.21, 2451700.0, 200, 12.0, 0.5, 0.0, False),
+    # A drift far beyond the real one, as for the risings.
+    ("Sirius", 30.05, 31.25, 2451850.0, 250, 12.0, 0.5, -4.0, False),
 ]
 
 
@@ -206,6 +234,86 @@ def test_nan_mornings_are_not_seen(tn, sun, star):
         ("heliacal_rising", 0.0, False, 0.0, 0.0, 0.0, 0)
     assert fields(tn.search_heliacal_setting(nan_star, *args)) == \
         ("heliacal_setting", 0.0, False, 0.0, 0.0, 0.0, 0)
+
+
+def star_nan_at(tn, ra, dec, instants_tt, first_jd, last_jd):
+    """The star at (ra, dec) as a SumEvaluator of a table with itself, whose
+    position overflows to infinity over (t - 0.02, t + 0.02] around each of
+    instants_tt and is the catalogue direction everywhere else. A table of
+    window 1 holds state k over (epoch k-1, epoch k]."""
+    spikes = {t + 0.02 for t in instants_tt}
+    epochs = sorted({float(jd) for jd in range(first_jd, last_jd + 1)} |
+                    {t - 0.02 for t in instants_tt} | spikes)
+    states = np.zeros((6, len(epochs)))
+    states[:3] = star_position(ra, dec, 0.5e18)[:, None]
+    for k, epoch in enumerate(epochs):
+        if epoch in spikes:
+            states[:3, k] = 1.7e308
+    table = tn.Type13Evaluator(epochs, list(states.ravel()), 1)
+    return tn.SumEvaluator(table, table)
+
+
+def test_nan_star_altitude_at_the_crossing_is_not_seen(tn, sun, star):
+    # A morning whose elongation is finite and west but whose star altitude at
+    # the crossing is NaN: taken literally, it would pass the horizon test and
+    # be reported with a NaN altitude. The rising search must skip it and
+    # report Sirius' real rising; the setting search must keep its last real
+    # candidate, not move on to the NaN morning after it.
+    lat, lon = 30.05, 31.25
+    rise_start, set_start = 2451710.0, 2451850.0
+    rising = tn.search_heliacal_rising(star("Sirius"), sun, rise_start, lat, lon, SIRIUS_ARC, 70)
+    setting = tn.search_heliacal_setting(star("Sirius"), sun, set_start, lat, lon, SIRIUS_ARC,
+                                         250)
+    assert rising.is_found and setting.is_found
+    nan_midnights = [first_midnight(rise_start, lon) + rising.day_offset - 10,
+                     first_midnight(set_start, lon) + setting.day_offset + 1]
+    crossings = [tn.find_sun_at_alt(sun, m, lat, lon, -SIRIUS_ARC, True) for m in nan_midnights]
+    # Without the NaN, the first morning is west of the Sun and not seen (the
+    # rising comes ten days later), and the second is at least 12 degrees west
+    # and not seen (the setting's last morning is the day before).
+    for m, s in zip(nan_midnights, crossings):
+        assert tn.heliacal_signed_elongation(star("Sirius"), sun, m + 0.5) < -12.0
+        assert tn.target_topocentric_altitude(star("Sirius"), s, lat, lon, 1013.25, 10.0,
+                                              False) <= -0.5667
+    nan_star = star_nan_at(tn, *STARS["Sirius"][:2], [s + 64.184 / 86400.0 for s in crossings],
+                           2451700, 2452110)
+    for m, s in zip(nan_midnights, crossings):
+        assert not math.isnan(tn.heliacal_signed_elongation(nan_star, sun, m + 0.5))
+        assert math.isnan(tn.target_topocentric_altitude(nan_star, s, lat, lon, 1013.25, 10.0,
+                                                         False))
+    got_rising = tn.search_heliacal_rising(nan_star, sun, rise_start, lat, lon, SIRIUS_ARC, 70)
+    got_setting = tn.search_heliacal_setting(nan_star, sun, set_start, lat, lon, SIRIUS_ARC, 250)
+    assert (got_rising.is_found, got_rising.day_offset, got_rising.jd_ut) == \
+        (True, rising.day_offset, rising.jd_ut)
+    assert (got_setting.is_found, got_setting.day_offset, got_setting.jd_ut) == \
+        (True, setting.day_offset, setting.jd_ut)
+    assert not math.isnan(got_rising.star_altitude) and not math.isnan(got_setting.star_altitude)
+
+
+def test_ties_at_jd_start_and_at_the_threshold_count(tn, sun, star):
+    # A crossing exactly at jd_start is at or after it, and an elongation of
+    # exactly the threshold is at least the threshold. Each event found is
+    # found again by a search that starts at its own crossing, or whose
+    # threshold is its own elongation; with strict comparisons neither is.
+    lat, lon = 30.05, 31.25
+    rising = tn.search_heliacal_rising(star("Sirius"), sun, 2451710.0, lat, lon, SIRIUS_ARC, 70)
+    setting = tn.search_heliacal_setting(star("Sirius"), sun, 2451850.0, lat, lon, SIRIUS_ARC,
+                                         250)
+    for event, start in ((rising, 2451710.0), (setting, 2451850.0)):
+        # The day that contains the crossing begins at the same midnight.
+        assert first_midnight(event.jd_ut, lon) == first_midnight(start, lon) + event.day_offset
+    again = tn.search_heliacal_rising(star("Sirius"), sun, rising.jd_ut, lat, lon, SIRIUS_ARC,
+                                      10)
+    assert fields(again) == fields(rising)[:6] + (0,)
+    again = tn.search_heliacal_setting(star("Sirius"), sun, setting.jd_ut, lat, lon, SIRIUS_ARC,
+                                       5)
+    assert fields(again) == fields(setting)[:6] + (0,)
+    # Sirius moves west of the Sun day by day here: no earlier morning reaches
+    # a threshold of the last morning's own elongation, and no later one is seen.
+    at_threshold = tn.search_heliacal_setting(star("Sirius"), sun, 2451850.0, lat, lon,
+                                              SIRIUS_ARC, 250,
+                                              setting_elongation_threshold=-setting.elongation)
+    assert fields(at_threshold) == fields(setting)
 
 
 def search_args(**overrides):

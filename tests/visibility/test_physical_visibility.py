@@ -18,6 +18,16 @@ def ulps(a, b, scale=None):
     return np.max(np.abs(a - b) / np.spacing(scale))
 
 
+def test_registered_arguments_and_docstring(tn, declared):
+    kernel = tn._PhysicalVisibilityDirectExtinctionKernel
+    assert declared(kernel.__init__) == (["extinction_magnitude", "spectral_bin_count"], None)
+    assert declared(kernel.interpolate) == (["low", "high", "fraction"], None)
+    assert declared(tn._physical_visibility_resolve_response_weights) == (
+        ["band_wavelength_nm", "band_differential_magnitude", "spectral_bin_start_nm",
+         "base_scotopic_to_photopic_ratio", "base_photopic", "base_scotopic"],
+        "Resolve one doctrine-free physical-visibility response-weight kernel.")
+
+
 @pytest.fixture
 def table():
     rng = np.random.default_rng(7)
@@ -159,6 +169,19 @@ def test_the_brightest_bin_gets_warp_one(tn):
     warp = np.exp((np.interp([400.0, 550.0, 699.0], [400.0, 700.0], [1.0, -1.0]) - (-1 + 2 / 300))
                   * M_TO_LN_FLUX)
     assert p == pytest.approx(warp / warp.sum(), rel=1e-14)
+    # Magnitudes 1600 apart: the flux factors exp(L) run from e^737 (beyond
+    # the doubles) to e^-737. Scaled to 1 at the brightest bin, the brightest
+    # and a fainter bin keep finite weights and the faintest, weighted 0,
+    # drops out; scaled at any other bin the sums would overflow.
+    args = ([400.0, 500.0, 600.0, 700.0], [-800.0, -480.0, 800.0, 0.0], [400.0, 500.0, 600.0],
+            1.25, [1.0, 1.0, 0.0], [2.0, 1.0, 0.0])
+    ratio, p, s = tn._physical_visibility_resolve_response_weights(*args)
+    e_ratio, e_p, e_s = expected_weights(*args)
+    eps = np.finfo(float).eps
+    assert 0.0 < p[1] < 1e-100 and p[2] == s[2] == 0.0
+    assert ratio == pytest.approx(e_ratio, rel=8 * eps, abs=0.0)
+    assert p == pytest.approx(e_p, rel=8 * eps, abs=0.0)
+    assert s == pytest.approx(e_s, rel=8 * eps, abs=0.0)
 
 
 GOOD = dict(w=[400.0, 500.0, 600.0], d=[0.0, 0.1, 0.2], b=[400.0, 450.0], r0=1.5, p=[1.0, 1.0],

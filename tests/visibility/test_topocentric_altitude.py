@@ -8,6 +8,7 @@ import sys
 
 import numpy as np
 import pytest
+from scipy.optimize import brentq
 
 from visibility_oracle import STARS, first_midnight, star_position
 
@@ -101,6 +102,37 @@ def test_refraction_starts_strictly_above_minus_five_degrees(tn, sun):
     assert tn.target_topocentric_altitude(sun, below, lat, lon) == geometric_below
     assert tn.target_topocentric_altitude(sun, above, lat, lon) - geometric_above == \
         pytest.approx(saemundsson_deg(geometric_above, 1013.25, 10.0), rel=1e-12)
+    # A geometric altitude of exactly -5: at the instant the Sun is near -5,
+    # step the site's latitude double by double (each step moves the altitude
+    # by a few of its own doubles) until one lands on -5.0 itself. It stays
+    # unrefracted; the next latitude, a hair above -5, is refracted.
+    jd = tn.find_sun_at_alt(sun, midnight, lat, lon, -5.0, True)
+
+    def geometric(la, lo):
+        return tn.target_topocentric_altitude(sun, jd, la, lo, use_refraction=False)
+
+    exact = None
+    for lo in np.linspace(lon - 1e-3, lon + 1e-3, 41):
+        la = brentq(lambda x: geometric(x, lo) + 5.0, lat - 1.0, lat + 1.0, xtol=1e-15)
+        candidates = [la]
+        for _ in range(12):
+            candidates = [np.nextafter(candidates[0], -np.inf)] + candidates + \
+                [np.nextafter(candidates[-1], np.inf)]
+        exact = next(((x, lo) for x in candidates if geometric(x, lo) == -5.0), None)
+        if exact is not None:
+            break
+    assert exact is not None
+    la, lo = exact
+    assert tn.target_topocentric_altitude(sun, jd, la, lo) == -5.0
+    # Step the latitude toward higher altitudes to the first double above -5.
+    step = np.inf if geometric(la + 1e-6, lo) > -5.0 else -np.inf
+    while geometric(la, lo) == -5.0:
+        la = np.nextafter(la, step)
+    h = geometric(la, lo)
+    assert h > -5.0
+    # The difference rounds once at the scale of 5 degrees: 2 of its doubles.
+    assert tn.target_topocentric_altitude(sun, jd, la, lo) - h == \
+        pytest.approx(saemundsson_deg(h, 1013.25, 10.0), abs=2e-15)
 
 
 def test_pressure_and_temperature_matter_only_with_refraction(tn, sun):
@@ -121,6 +153,25 @@ def test_declared_names_and_defaults(tn, sun, earth):
     assert tn.find_sun_at_alt(sun_eval=sun, jd_midnight=midnight, lat_deg=lat, lon_deg=lon,
                               target_alt=-6.0, morning=True) == \
         tn.find_sun_at_alt(sun, midnight, lat, lon, -6.0, True, 64.184, None)
+
+
+SIGNATURES = {
+    "arcus_visionis": (["mag", "limiting_mag", "extinction_k"],
+                       "Compute required Arcus Visionis for visibility via Schoch/Ptolemy logic."),
+    "target_topocentric_altitude": (
+        ["target_eval", "jd_ut", "lat_deg", "lon_deg", "pressure_mbar=1013.25",
+         "temperature_c=10.0", "use_refraction=True", "delta_t=64.184", "earth_eval=None"],
+        "Compute topocentric altitude with optional annual aberration via Earth evaluator."),
+    "find_sun_at_alt": (
+        ["sun_eval", "jd_midnight", "lat_deg", "lon_deg", "target_alt", "morning",
+         "delta_t=64.184", "earth_eval=None"],
+        "Solve for JD within a half-day window where the Sun reaches a target altitude."),
+}
+
+
+def test_registered_arguments_defaults_and_docstrings(tn, declared):
+    for name, expected in SIGNATURES.items():
+        assert declared(getattr(tn, name)) == expected, name
 
 
 CROSSINGS = [  # (lat, lon, jd near the day, target altitude, morning, delta_t, aberration)
