@@ -72,7 +72,7 @@ public:
         roots_.push_back(az);
     }
 
-    double bisect(double a, double b, double fa, double fb) const {
+    double bisect_azimuth_root(double a, double b, double fa, double fb) const {
         if (std::fabs(fa) <= kAzimuthRootTolerance) return a;
         if (std::fabs(fb) <= kAzimuthRootTolerance) return b;
         if (fa * fb > 0.0) {
@@ -92,7 +92,7 @@ public:
         return (a + b) / 2.0;
     }
 
-    void subdivide(double a, double b, double fa, double fb, int depth) {
+    void subdivide_azimuth_roots(double a, double b, double fa, double fb, int depth) {
         const double m = (a + b) / 2.0;
         const double fm = f_(m);
         const bool split = fm * fa < 0.0 || fm * fb < 0.0 ||
@@ -103,17 +103,17 @@ public:
                            std::fabs(fm) <= kDipRatio * std::fmin(std::fabs(fa), std::fabs(fb));
         if (!split) return;
         if (b - a > kAzimuthMergeToleranceRad && depth < kSubdivisionDepthLimit) {
-            subdivide(a, m, fa, fm, depth + 1);
-            subdivide(m, b, fm, fb, depth + 1);
+            subdivide_azimuth_roots(a, m, fa, fm, depth + 1);
+            subdivide_azimuth_roots(m, b, fm, fb, depth + 1);
             return;
         }
         if (fm * fa < 0.0) {
-            append(bisect(a, m, fa, fm));
+            append(bisect_azimuth_root(a, m, fa, fm));
         } else if (std::fabs(fa) <= kAzimuthRootTolerance) {
             append(a);
         }
         if (fm * fb < 0.0) {
-            append(bisect(m, b, fm, fb));
+            append(bisect_azimuth_root(m, b, fm, fb));
         } else if (std::fabs(fm) <= kAzimuthRootTolerance) {
             append(m);
         }
@@ -147,7 +147,7 @@ void probe_end(AzimuthRootSearch& search, double anchor, double sign, double h) 
         const std::size_t lo = sign > 0.0 ? k : k + 1;
         const std::size_t hi = sign > 0.0 ? k + 1 : k;
         if (fz[lo] * fz[hi] < 0.0) {
-            search.append(search.bisect(az[lo], az[hi], fz[lo], fz[hi]));
+            search.append(search.bisect_azimuth_root(az[lo], az[hi], fz[lo], fz[hi]));
         } else if (std::fabs(fz[lo]) <= kAzimuthRootTolerance) {
             search.append(az[lo]);
         } else if (std::fabs(fz[hi]) <= kAzimuthRootTolerance) {
@@ -307,7 +307,7 @@ std::vector<double> find_azimuth_roots(const std::function<double(double)>& f, d
         fx[j] = search.value(x[j]);
     }
     for (std::size_t j = 0; j < n; ++j) {
-        search.subdivide(x[j], x[j + 1], fx[j], fx[j + 1], 0);
+        search.subdivide_azimuth_roots(x[j], x[j + 1], fx[j], fx[j + 1], 0);
     }
     // Tangential roots: a grid maximum (or minimum) whose refined extreme
     // reaches zero holds one root on each side that the grid cannot see.
@@ -318,8 +318,12 @@ std::vector<double> find_azimuth_roots(const std::function<double(double)>& f, d
         const double m = golden_section(f, x[j - 1], x[j + 1], is_max);
         const double fm = f(m);
         if (is_max ? !(fm >= -kAzimuthRootTolerance) : !(fm <= kAzimuthRootTolerance)) continue;
-        if (fm * fx[j - 1] <= 0.0) search.append(search.bisect(x[j - 1], m, fx[j - 1], fm));
-        if (fm * fx[j + 1] <= 0.0) search.append(search.bisect(m, x[j + 1], fm, fx[j + 1]));
+        if (fm * fx[j - 1] <= 0.0) {
+            search.append(search.bisect_azimuth_root(x[j - 1], m, fx[j - 1], fm));
+        }
+        if (fm * fx[j + 1] <= 0.0) {
+            search.append(search.bisect_azimuth_root(m, x[j + 1], fm, fx[j + 1]));
+        }
     }
     const double h_end = std::fmin((b - a) / 2.0, kAzimuthGridStepRad);
     probe_end(search, a, +1.0, h_end);

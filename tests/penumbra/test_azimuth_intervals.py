@@ -4,7 +4,10 @@ and scipy oracle, the mapping of failures to ValueError and ArithmeticError,
 and the refusal of degenerate before and after rows."""
 
 import math
+import threading
+import time
 
+import mpmath as mp
 import numpy as np
 import pytest
 
@@ -75,21 +78,47 @@ def test_lawful_arcs_of_the_moon_shadow_against_the_oracle(moon_cases):
     assert 0 < full_circles < len(moon_cases)
 
 
-@pytest.mark.parametrize("axis_index, expected", [
-    # Moving the before and after rows by -+50 km along y, the clearances of an
-    # Earth point are equal where its offset from the axis is perpendicular
-    # to y: azimuths pi/2 and 3 pi/2; along z, 0 and pi (the first across the
-    # arc's seam, which begins at the maximum near azimuth 0).
-    (1, [math.pi / 2, 3 * math.pi / 2]),
-    (2, [0.0, math.pi]),
-])
-def test_envelope_roots_of_a_cylinder_in_closed_form(axis_index, expected):
-    basis = cylinder(3000.0)
+def turned_cylinder(radius_km, turn_rad):
+    """cylinder(radius_km) with its basis turned by turn_rad about the axis: the
+    generator of azimuth az lies where cylinder's lies at az - turn_rad."""
+    c, s = math.cos(turn_rad), math.sin(turn_rad)
+    return basis_row([0.0, 0.0, 0.0], [1.0, 0.0, 0.0], -1e5, radius_km, 0.0, [0.0, c, -s],
+                     [0.0, s, c])
+
+
+def moved_apart(basis, shift_u_km, shift_v_km, radius_change_km=0.0):
+    """Before and after rows of a basis row moved by -+(shift_u u + shift_v v) and
+    with their radii changed by -+radius_change / 2."""
     before, after = row_of_basis(basis), row_of_basis(basis)
-    before[axis_index] -= 50.0
-    after[axis_index] += 50.0
-    candidates = tn.penumbral_envelope_candidates(basis, before, after)
-    assert len(candidates) == 2
+    for i in range(3):
+        shift = shift_u_km * basis[9 + i] + shift_v_km * basis[12 + i]
+        before[i] -= shift
+        after[i] += shift
+    before[6] -= radius_change_km / 2.0
+    after[6] += radius_change_km / 2.0
+    return before, after
+
+
+@pytest.mark.parametrize("radius_km, turn_rad, shift_uv_km, expected", [
+    # Moving the before and after rows by -+50 km along u (y), the clearances
+    # of an Earth point are equal where its offset from the axis is
+    # perpendicular to the motion: azimuths pi/2 and 3 pi/2; along v (z), 0
+    # and pi (the first across the arc's seam, which begins at the maximum
+    # near azimuth 0).
+    (3000.0, 0.0, (50.0, 0.0), [math.pi / 2, 3 * math.pi / 2]),
+    (3000.0, 0.0, (0.0, 50.0), [0.0, math.pi]),
+    # Here the root at azimuth 0 is found twice, a hair below 2 pi and at 0:
+    # one candidate across the seam.
+    (2037.0, 0.0, (0.0, 50.0), [0.0, math.pi]),
+    # A partial arc from -0.51 to 0.82 rad: its root at azimuth 0 is found a
+    # few 1e-16 rad below 0, where fmod(az, 2 pi) + 2 pi rounds to 2 pi; the
+    # candidate's azimuth is 0.
+    (6370.0, 0.1534, (0.0, 50.0), [0.0]),
+])
+def test_envelope_roots_of_a_cylinder_in_closed_form(radius_km, turn_rad, shift_uv_km, expected):
+    basis = turned_cylinder(radius_km, turn_rad)
+    candidates = tn.penumbral_envelope_candidates(basis, *moved_apart(basis, *shift_uv_km))
+    assert len(candidates) == len(expected)
     azimuths = [c.azimuth_rad for c in candidates]
     assert azimuths == sorted(azimuths) and all(0.0 <= a < TWO_PI for a in azimuths)
     # 1e-9 rad: the objective's slope is ~100 km/rad, so the root tolerance
@@ -97,6 +126,61 @@ def test_envelope_roots_of_a_cylinder_in_closed_form(axis_index, expected):
     for found, exact in zip(sorted(azimuths, key=lambda a: circular_distance(a, expected[0])),
                             expected):
         assert circular_distance(found, exact) < 1e-9
+
+
+def cylinder_objective(radius_km, shift_km, shift_azimuth_rad, radius_change_km):
+    """The envelope objective of moved_apart on cylinder(radius_km) in closed
+    form (mpmath): an Earth point's offset from every axis is r w, so the
+    clearances differ by dr + |r w + s| - |r w - s|, s the shift."""
+    r, s, dr = (mp.mpf(x) for x in (radius_km, shift_km, radius_change_km))
+
+    def g(az):
+        c = mp.cos(az - shift_azimuth_rad)
+        return dr + mp.sqrt(r * r + s * s + 2 * r * s * c) - mp.sqrt(r * r + s * s - 2 * r * s * c)
+
+    return g
+
+
+def closed_form_roots(g, brackets):
+    with mp.workdps(30):
+        return [float(mp.findroot(g, bracket, solver="illinois")) % TWO_PI for bracket in brackets]
+
+
+def test_narrow_bump_between_grid_nodes_yields_both_crossings():
+    # The objective peaks at +1e-7 km a tenth of a grid step after node 100 of
+    # the full circle and is negative at every grid node: the cells on both
+    # sides of the node look monotone, and the two crossings 9e-5 rad apart
+    # come from the golden-section maximum about the node.
+    radius, shift = 3000.0, 50.0
+    basis = cylinder(radius)
+    start, end, _ = tn.penumbral_lawful_azimuth_interval(basis)
+    peak = start + 100.1 * (end - start) / 360.0
+    change = 1e-7 - 2.0 * shift
+    rows = moved_apart(basis, shift * math.cos(peak), shift * math.sin(peak), change)
+    found = [c.azimuth_rad for c in tn.penumbral_envelope_candidates(basis, *rows)]
+    g = cylinder_objective(radius, shift, peak, change)
+    expected = closed_form_roots(g, [(peak - 1e-3, peak), (peak, peak + 1e-3)])
+    # 2e-9 rad: at the crossings the slope is 4.5e-3 km/rad, and the search
+    # stops within 1e-12 km of zero, on values rounded at ~1e-12 km.
+    assert found == pytest.approx(expected, abs=2e-9)
+
+
+def test_two_roots_next_to_the_start_of_the_arc_are_found():
+    # The objective dips to -1e-5 km 1.2e-3 rad after the start of the full
+    # circle; the first cell's ends and midpoint rise monotonically and no
+    # interior grid node is an extreme, so only the probes close to the end
+    # see the two crossings, 9e-4 rad apart.
+    radius, shift = 3000.0, 50.0
+    basis = cylinder(radius)
+    start, _, _ = tn.penumbral_lawful_azimuth_interval(basis)
+    dip = start + 1.2e-3
+    change = 2.0 * shift - 1e-5
+    rows = moved_apart(basis, -shift * math.cos(dip), -shift * math.sin(dip), change)
+    found = [c.azimuth_rad for c in tn.penumbral_envelope_candidates(basis, *rows)]
+    g = cylinder_objective(radius, shift, dip - math.pi, change)
+    expected = closed_form_roots(g, [(dip - 1e-3, dip), (dip, dip + 1e-3)])
+    # 1e-10 rad: the slope at the crossings is 0.045 km/rad.
+    assert found == pytest.approx(expected, abs=1e-10)
 
 
 def test_envelope_candidates_of_the_moon_shadow_against_the_oracle(moon_cases):
@@ -160,13 +244,33 @@ def test_rows_too_close_to_separate_stop_with_arithmetic_error():
         "after_shadow_row are too close to separate")
 
 
-def test_no_root_gives_an_empty_list():
+def test_no_root_gives_an_empty_list_and_the_search_runs_without_the_lock():
     # After and before differ by a radius change only: the clearances differ
-    # by the same 0.5 km everywhere.
+    # by the same 0.5 km everywhere. Its rounding makes every cell look
+    # non-monotone, so the search splits every cell down to the narrowest
+    # (a few seconds of work): meanwhile this thread keeps running Python
+    # code, which it could not while the call held the interpreter lock.
     basis = moon_shadow((0.0, 5000.0))
     before, after = row_of_basis(basis), row_of_basis(basis)
     after[6] += 0.5
-    assert tn.penumbral_envelope_candidates(basis, before, after) == []
+    outcome = {}
+
+    def run():
+        outcome["start"] = time.perf_counter()
+        outcome["candidates"] = tn.penumbral_envelope_candidates(basis, before, after)
+        outcome["end"] = time.perf_counter()
+
+    thread = threading.Thread(target=run)
+    longest_stall, last = 0.0, time.perf_counter()
+    thread.start()
+    while thread.is_alive():
+        now = time.perf_counter()
+        longest_stall, last = max(longest_stall, now - last), now
+    longest_stall = max(longest_stall, time.perf_counter() - last)
+    thread.join()
+    assert outcome["candidates"] == []
+    duration = outcome["end"] - outcome["start"]
+    assert longest_stall < duration / 2, (longest_stall, duration)
 
 
 def test_keyword_arguments_and_result_members():
