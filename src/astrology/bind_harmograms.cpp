@@ -30,13 +30,23 @@ py::list component_list(const std::vector<HarmonicComponent>& components) {
 }
 
 // (total_strengths, sample_components): N floats and N lists of the
-// harmonic_count components of each sample.
+// harmonic_count components of each sample. The pause spans the outer tuple
+// too: made after the lists with the collector back on, it would start the
+// collection that their many containers are due.
 py::tuple trace_tuple(const HarmogramTrace& trace) {
+    const convert::CollectorPause pause;
     const std::size_t n = trace.total_strengths.size();
     return convert::tuple_of(convert::double_vector_to_list(trace.total_strengths),
                              convert::records_to_nested_list(trace.sample_components.data(), n,
                                                              trace.harmonic_count,
                                                              component_tuple));
+}
+
+// (h0_amplitude, components), the outer tuple made under the pause as in
+// trace_tuple.
+py::typing::Tuple<double, py::list> spectrum_tuple(const IntensitySpectrum& spectrum) {
+    const convert::CollectorPause pause;
+    return convert::tuple_of(spectrum.h0_amplitude, component_list(spectrum.components));
 }
 
 }  // namespace
@@ -101,7 +111,7 @@ void register_harmograms(py::module_& m) {
                     orb_width_deg, include_conjunction, orb_scaling_mode, gaussian_width_deg,
                     gaussian_fwhm_mode);
             }
-            return convert::tuple_of(spectrum.h0_amplitude, component_list(spectrum.components));
+            return spectrum_tuple(spectrum);
         },
         "Sample the intensity orb function and compute its DFT spectrum. Returns (h0_amplitude, "
         "[(harmonic, amplitude, phase_deg), ...]).",
