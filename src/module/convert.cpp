@@ -516,6 +516,8 @@ py::tuple mat3_to_nested_tuple(const Mat3& m) {
 
 namespace pybind11::detail {
 
+using tavri::native::convert::floats_in_place;
+
 bool type_caster<tavri::native::convert::StringList>::load(handle src, bool convert) {
     PyObject* seq = src.ptr();
     if (PyList_CheckExact(seq) || PyTuple_CheckExact(seq)) {
@@ -555,8 +557,7 @@ bool type_caster<tavri::native::convert::DoubleListList>::load(handle src, bool 
         std::vector<std::vector<double>>& out = value.values;
         out.resize(static_cast<std::size_t>(n));
         Py_ssize_t i = 0;
-        while (i < n &&
-               tavri::native::convert::floats_in_place(items[i], out[static_cast<std::size_t>(i)])) {
+        while (i < n && floats_in_place(items[i], out[static_cast<std::size_t>(i)])) {
             ++i;
         }
         if (i == n) {
@@ -572,7 +573,7 @@ bool type_caster<tavri::native::convert::DoubleListList>::load(handle src, bool 
 }
 
 bool type_caster<tavri::native::convert::DoubleList>::load(handle src, bool convert) {
-    if (tavri::native::convert::floats_in_place(src.ptr(), value.values)) {
+    if (floats_in_place(src.ptr(), value.values)) {
         return true;
     }
     make_caster<std::vector<double>> generic;
