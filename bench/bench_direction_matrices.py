@@ -135,7 +135,7 @@ def check_peer_computes_the_same(points):
     assert np.abs((ours - peer + 180.0) % 360.0 - 180.0).max() < 1e-9
 
 
-def main():
+def table_rows():
     check_peer_computes_the_same(speculum(64))
     core = core_timings()
     whole = whole_call_timings()
@@ -171,7 +171,11 @@ def main():
                 rows.append((f"{label} N={n}: whole call, {threads} thread(s) vs numpy with "
                              f"extraction and tolist", whole[(threads, n, kind)],
                              extraction + peer + tolist, "ms"))
-    print_table(rows, case="work")
+    return rows
+
+
+def main():
+    print_table(table_rows(), case="work")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 """Harmograms against numpy: harmogram_trace_batch over 10^4 time samples
 (10 source and 10 target longitudes each, 100 differences, 12 harmonics) with
 1, 2, 4 and 8 OpenMP threads (one subprocess per OMP_NUM_THREADS), beside the
-same trace in numpy broadcasting from the same lists to the same lists;
+same trace in numpy broadcasting from the same lists to the same lists, and
+a trace of one difference per sample over 10^5 samples, where the lists in
+and the 1.2e6 tuples out are most of the work;
 harmogram_compute_components and harmogram_intensity_components beside
 np.exp sums and np.fft.fft. The efficiency rows put the trace on p threads
 beside the trace on one: their ratio, t(1) / (p t(p)), is the parallel
@@ -25,10 +27,10 @@ HARMONICS = list(range(1, 13))
 REPEATS = 7
 
 
-def trace_inputs():
+def trace_inputs(samples=SAMPLES, longitudes=10):
     rng = np.random.default_rng(8)
-    source = rng.uniform(0.0, 360.0, (SAMPLES, 10)).tolist()
-    target = rng.uniform(0.0, 360.0, (SAMPLES, 10)).tolist()
+    source = rng.uniform(0.0, 360.0, (samples, longitudes)).tolist()
+    target = rng.uniform(0.0, 360.0, (samples, longitudes)).tolist()
     intensity = [(h, float(rng.uniform(0, 1)), float(rng.uniform(0, 360))) for h in HARMONICS]
     return source, target, intensity
 
@@ -60,7 +62,7 @@ def trace_seconds():
     return median_seconds(lambda: module_trace(source, target, intensity), REPEATS)
 
 
-def main():
+def table_rows():
     source, target, intensity = trace_inputs()
     ours, peer = module_trace(source, target, intensity), numpy_trace(source, target, intensity)
     assert np.allclose(ours[0], peer[0], atol=1e-12, rtol=0.0)
@@ -75,6 +77,11 @@ def main():
              traces[t], peer, "ms") for t in THREADS]
     rows += [(f"trace efficiency, {t} threads ({t} x t({t}) vs t(1))", t * traces[t], traces[1],
               "ms") for t in THREADS[1:]]
+
+    source, target, intensity = trace_inputs(100_000, 1)
+    rows.append(("trace 1e5 samples x 1 difference x 12 harmonics vs numpy",
+                 median_seconds(lambda: module_trace(source, target, intensity), REPEATS),
+                 median_seconds(lambda: numpy_trace(source, target, intensity), REPEATS), "ms"))
 
     rng = np.random.default_rng(3)
     charts = [rng.uniform(0, 360, 12).tolist() for _ in range(500)]
@@ -105,7 +112,11 @@ def main():
                      8, 1, 64, 3600, "cosine_bell", 8.0, True, "equated_to_harmonic_one"),
                      REPEATS),
                  median_seconds(numpy_intensity, REPEATS), "ms"))
-    print_table(rows, case="work")
+    return rows
+
+
+def main():
+    print_table(table_rows(), case="work")
 
 
 if __name__ == "__main__":

@@ -12,6 +12,10 @@ same work.
   scipy.spatial.ConvexHull (an array).
 - 3600 rays against a 500-vertex hull: one ray_hull_intersection call per ray
   against one vectorised shapely intersection of all rays with the ring.
+- Lists in and lists out at 1e6 points: the bulk helpers, the cloud's
+  constructor, get_x and the four list properties of a projection, against
+  numpy doing the same from the same lists (np.asarray, the operation,
+  ndarray.tolist), where the conversions are most of the work.
 
 The inputs are built before timing: the cloud or a list of Point2D for this
 module, arrays for the peers. Median of repeated runs; ratio = peer / this
@@ -189,9 +193,69 @@ def hull_rows():
     return rows
 
 
+def conversion_rows():
+    n = 1_000_000
+    p = moon_points(n)
+    x, y, z = (p[:, k].tolist() for k in range(3))
+    pa = RNG.uniform(0.0, 360.0, n).tolist()
+    bins = RNG.integers(-180, 180, n).tolist()
+    radii = (MOON_KM + RNG.uniform(-10.0, 10.0, n)).tolist()
+    reference = random_basis()[0]
+    ref = tn.Vec3(*map(float, reference))
+    vo, ve, vn = (tn.Vec3(*map(float, v)) for v in random_basis())
+    cloud = tn.LolaPointCloud(x, y, z)
+    projection = cloud.project_to_sky_plane(vo, ve, vn)
+    arrays = [np.asarray(getattr(projection, name)) for name in
+              ("east_km", "north_km", "radius_km", "pa_deg")]
+
+    def numpy_normalize():
+        q = np.column_stack([np.asarray(x), np.asarray(y), np.asarray(z)])
+        length = np.sqrt((q * q).sum(axis=1))
+        q = np.where(length[:, None] < 1e-15, 0.0, q / length[:, None])
+        return q[:, 0].tolist(), q[:, 1].tolist(), q[:, 2].tolist()
+
+    def numpy_spherical():
+        a, b, c = np.asarray(x), np.asarray(y), np.asarray(z)
+        r = np.sqrt(a * a + b * b + c * c)
+        return (np.degrees(np.arctan2(b, a)).tolist(),
+                np.degrees(np.arcsin(np.clip(c / r, -1.0, 1.0))).tolist(), r.tolist())
+
+    def numpy_bins():
+        d = (np.asarray(pa) - 30.0 + 180.0) % 360.0 - 180.0
+        return np.round(d / 0.5).astype(np.int32).tolist()
+
+    def properties():
+        return (projection.east_km, projection.north_km, projection.radius_km,
+                projection.pa_deg)
+
+    cases = [
+        ("normalize_vectors_bulk", lambda: tn.normalize_vectors_bulk(x, y, z), numpy_normalize),
+        ("dot_product_bulk", lambda: tn.dot_product_bulk(x, y, z, ref),
+         lambda: (np.column_stack([np.asarray(x), np.asarray(y), np.asarray(z)])
+                  @ reference).tolist()),
+        ("cartesian_to_spherical_bulk", lambda: tn.cartesian_to_spherical_bulk(x, y, z),
+         numpy_spherical),
+        ("normalize_longitude_bulk", lambda: tn.normalize_longitude_bulk(pa),
+         lambda: ((np.asarray(pa) + 180.0) % 360.0 - 180.0).tolist()),
+        ("bin_by_position_angle", lambda: tn.bin_by_position_angle(pa, 30.0, 0.5), numpy_bins),
+        ("lexsort_by_bin_and_radius", lambda: tn.lexsort_by_bin_and_radius(bins, radii),
+         lambda: np.lexsort((np.asarray(radii), np.asarray(bins))).tolist()),
+        ("LolaPointCloud(x, y, z)", lambda: tn.LolaPointCloud(x, y, z),
+         lambda: np.array([x, y, z])),
+        ("get_x", cloud.get_x, lambda: p[:, 0].tolist()),
+        ("SkyPlaneProjection, its four lists", properties,
+         lambda: [a.tolist() for a in arrays]),
+    ]
+    return [(f"{name}, 1e6 points, lists in and out vs numpy", median_seconds(ours, 7),
+             median_seconds(theirs, 7), "ms") for name, ours, theirs in cases]
+
+
+def table_rows():
+    return limb_rows() + projection_and_filter_rows() + hull_rows() + conversion_rows()
+
+
 def main():
-    rows = limb_rows() + projection_and_filter_rows() + hull_rows()
-    print_table(rows, case="lunar limb vs numpy / scipy / shapely")
+    print_table(table_rows(), case="lunar limb vs numpy / scipy / shapely")
 
 
 if __name__ == "__main__":

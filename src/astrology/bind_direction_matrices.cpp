@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "astrology/direction_matrices.hpp"
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {
@@ -70,36 +71,15 @@ std::vector<NativeSpeculumPoint> speculum_points_from_sequence(const py::sequenc
     return out;
 }
 
+// (direct, converse).
 py::tuple arc_pair_tuple(const DirectionArcPair& pair) {
-    return py::make_tuple(pair.direct, pair.converse);
+    return convert::tuple_of(pair.direct, pair.converse);
 }
 
-py::object steal_float(double value) {
-    PyObject* f = PyFloat_FromDouble(value);
-    if (f == nullptr) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(f);
-}
-
-// N lists of N (direct, converse) tuples. A tuple of two floats can take part
-// in no reference cycle, so it is untracked by the cyclic garbage collector
-// at once (as the collector itself would do on its next pass): millions of
-// them would otherwise make each collection walk them all.
+// N lists of N (direct, converse) tuples.
 py::list arc_matrix_to_list(const DirectionArcMatrix& matrix) {
-    const std::size_t n = matrix.size;
-    py::list rows(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        py::list row(n);
-        for (std::size_t j = 0; j < n; ++j) {
-            const DirectionArcPair& pair = matrix.pairs[i * n + j];
-            py::tuple entry(2);
-            PyTuple_SET_ITEM(entry.ptr(), 0, steal_float(pair.direct).release().ptr());
-            PyTuple_SET_ITEM(entry.ptr(), 1, steal_float(pair.converse).release().ptr());
-            PyObject_GC_UnTrack(entry.ptr());
-            PyList_SET_ITEM(row.ptr(), static_cast<Py_ssize_t>(j), entry.release().ptr());
-        }
-        PyList_SET_ITEM(rows.ptr(), static_cast<Py_ssize_t>(i), row.release().ptr());
-    }
-    return rows;
+    return convert::records_to_nested_list(matrix.pairs.get(), matrix.size, matrix.size,
+                                           arc_pair_tuple);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Bindings of the harmograms. The binding library converts the arguments
-// (lists of numbers, (int, float, float) tuples) with the lock held; each
-// function then releases the lock for its computation and builds its result
-// lists of (harmonic, amplitude, phase_deg) tuples once it is retaken.
+// Bindings of the harmograms. The arguments (lists of numbers, (int, float,
+// float) tuples) are converted with the lock held, lists and tuples of floats
+// read in place; each function then releases the lock for its computation and
+// builds its result lists of (harmonic, amplitude, phase_deg) tuples once it
+// is retaken.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "astrology/harmograms.hpp"
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {
@@ -18,38 +20,33 @@ namespace {
 
 using IntensityTuple = std::tuple<int, double, double>;
 
-// (harmonic, amplitude, phase_deg). It holds an int and two floats and so can
-// take part in no reference cycle: untracked by the cyclic garbage collector
-// at once, as the collector itself would do on its next pass, so that the
-// many tuples of a batch do not make each collection walk them.
+// (harmonic, amplitude, phase_deg).
 py::tuple component_tuple(const HarmonicComponent& c) {
-    py::tuple t = py::make_tuple(c.harmonic, c.amplitude, c.phase_deg);
-    PyObject_GC_UnTrack(t.ptr());
-    return t;
+    return convert::tuple_of(c.harmonic, c.amplitude, c.phase_deg);
 }
 
-py::list component_list(const HarmonicComponent* components, std::size_t count) {
-    py::list out(count);
-    for (std::size_t j = 0; j < count; ++j) {
-        PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(j),
-                        component_tuple(components[j]).release().ptr());
-    }
-    return out;
+py::list component_list(const std::vector<HarmonicComponent>& components) {
+    return convert::records_to_list(components.data(), components.size(), component_tuple);
 }
 
+// (total_strengths, sample_components): N floats and N lists of the
+// harmonic_count components of each sample. The pause spans the outer tuple
+// too: made after the lists with the collector back on, it would start the
+// collection that their many containers are due.
 py::tuple trace_tuple(const HarmogramTrace& trace) {
+    const convert::CollectorPause pause;
     const std::size_t n = trace.total_strengths.size();
-    py::list strengths(n);
-    py::list components(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        PyObject* strength = PyFloat_FromDouble(trace.total_strengths[i]);
-        if (strength == nullptr) throw py::error_already_set();
-        PyList_SET_ITEM(strengths.ptr(), static_cast<Py_ssize_t>(i), strength);
-        py::list sample = component_list(
-            trace.sample_components.data() + i * trace.harmonic_count, trace.harmonic_count);
-        PyList_SET_ITEM(components.ptr(), static_cast<Py_ssize_t>(i), sample.release().ptr());
-    }
-    return py::make_tuple(strengths, components);
+    return convert::tuple_of(convert::double_vector_to_list(trace.total_strengths),
+                             convert::records_to_nested_list(trace.sample_components.data(), n,
+                                                             trace.harmonic_count,
+                                                             component_tuple));
+}
+
+// (h0_amplitude, components), the outer tuple made under the pause as in
+// trace_tuple.
+py::typing::Tuple<double, py::list> spectrum_tuple(const IntensitySpectrum& spectrum) {
+    const convert::CollectorPause pause;
+    return convert::tuple_of(spectrum.h0_amplitude, component_list(spectrum.components));
 }
 
 }  // namespace
@@ -57,22 +54,23 @@ py::tuple trace_tuple(const HarmogramTrace& trace) {
 void register_harmograms(py::module_& m) {
     m.def(
         "harmogram_compute_components",
-        [](const std::vector<double>& longitudes_deg, const std::vector<int>& harmonics,
+        [](const convert::DoubleList& longitudes_deg, const std::vector<int>& harmonics,
            bool raw_sum) {
             std::vector<HarmonicComponent> components;
             {
                 py::gil_scoped_release release;
-                components = harmogram_compute_components(longitudes_deg, harmonics, raw_sum);
+                components =
+                    harmogram_compute_components(longitudes_deg.values, harmonics, raw_sum);
             }
-            return component_list(components.data(), components.size());
+            return component_list(components);
         },
         "Compute harmonic vector components (amplitude, phase) for a set of ecliptic longitudes. "
         "Returns list of (harmonic, amplitude, phase_deg).",
         py::arg("longitudes_deg"), py::arg("harmonics"), py::arg("raw_sum"));
     m.def(
         "harmogram_trace_batch",
-        [](const std::vector<std::vector<double>>& samples_source_lons,
-           const std::vector<std::vector<double>>& samples_target_lons, bool same_source_target,
+        [](const convert::DoubleListList& samples_source_lons,
+           const convert::DoubleListList& samples_target_lons, bool same_source_target,
            bool ordered, bool include_self, bool raw_sum, double h0_contribution,
            const std::vector<int>& harmonics,
            const std::vector<IntensityTuple>& intensity_components) {
@@ -86,8 +84,9 @@ void register_harmograms(py::module_& m) {
             HarmogramTrace trace;
             {
                 py::gil_scoped_release release;
-                trace = compute_harmogram_trace(samples_source_lons, samples_target_lons, options,
-                                                harmonics, intensity);
+                trace = compute_harmogram_trace(samples_source_lons.values,
+                                                samples_target_lons.values, options, harmonics,
+                                                intensity);
             }
             return trace_tuple(trace);
         },
@@ -112,9 +111,7 @@ void register_harmograms(py::module_& m) {
                     orb_width_deg, include_conjunction, orb_scaling_mode, gaussian_width_deg,
                     gaussian_fwhm_mode);
             }
-            return py::make_tuple(
-                spectrum.h0_amplitude,
-                component_list(spectrum.components.data(), spectrum.components.size()));
+            return spectrum_tuple(spectrum);
         },
         "Sample the intensity orb function and compute its DFT spectrum. Returns (h0_amplitude, "
         "[(harmonic, amplitude, phase_deg), ...]).",

@@ -4,7 +4,6 @@
 #include <pybind11/pybind11.h>
 
 #include <string>
-#include <vector>
 
 #include "astrology/house_cusps.hpp"
 #include "module/convert.hpp"
@@ -23,7 +22,7 @@ void register_house_cusps(py::module_& m) {
                 py::gil_scoped_release release;
                 cusps = calculate_houses_cusps(armc, obliquity, lat, asc, mc, system);
             }
-            return convert::double_vector_to_list(std::vector<double>(cusps.begin(), cusps.end()));
+            return convert::doubles_to_list(cusps.data(), cusps.size());
         },
         py::arg("armc"), py::arg("obliquity"), py::arg("lat"), py::arg("asc"), py::arg("mc"),
         py::arg("system"));

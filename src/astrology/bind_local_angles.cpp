@@ -1,12 +1,11 @@
 // Bindings of the chart angles. The four angle functions keep the interpreter
 // lock (a few trigonometric calls); reduce_local_angles releases it for the
-// whole computation and returns its seven values as a tuple.
+// whole computation and returns its seven values as a tuple, built once the
+// lock is retaken.
 #include <pybind11/pybind11.h>
-#include <pybind11/stl.h>
-
-#include <tuple>
 
 #include "astrology/local_angles.hpp"
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {
@@ -20,12 +19,15 @@ void register_local_angles(py::module_& m) {
     m.def(
         "reduce_local_angles",
         [](double jd_ut, double jd_tt, double lat, double lon) {
-            const LocalAngles a = reduce_local_angles(jd_ut, jd_tt, lat, lon);
-            return std::make_tuple(a.armc, a.obliquity, a.nutation_longitude, a.mc, a.asc,
-                                   a.vertex, a.east_point);
+            LocalAngles a;
+            {
+                py::gil_scoped_release release;
+                a = reduce_local_angles(jd_ut, jd_tt, lat, lon);
+            }
+            return convert::tuple_of(a.armc, a.obliquity, a.nutation_longitude, a.mc, a.asc,
+                                     a.vertex, a.east_point);
         },
-        py::arg("jd_ut"), py::arg("jd_tt"), py::arg("lat"), py::arg("lon"),
-        py::call_guard<py::gil_scoped_release>());
+        py::arg("jd_ut"), py::arg("jd_tt"), py::arg("lat"), py::arg("lon"));
 }
 
 }  // namespace tavri::native

@@ -1,3 +1,7 @@
+// Bindings of the point cloud, its sky-plane projections and their result
+// records. Coordinate lists are read in place where they are lists or tuples
+// of floats; the list properties of the records and get_x, get_y and get_z
+// return new lists. Only project_max_radius_per_pa_bin releases the lock.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -9,6 +13,7 @@
 #include "lola/limb_maxima.hpp"
 #include "lola/point_cloud.hpp"
 #include "lola/sky_plane.hpp"
+#include "module/convert.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {
@@ -25,29 +30,38 @@ std::uint64_t storage_address(const std::vector<double>& values) {
     return values.empty() ? 0 : reinterpret_cast<std::uintptr_t>(values.data());
 }
 
+// A copy of one coordinate list of the cloud, as a new list of floats.
+template <const std::vector<double>& (LolaPointCloud::*Getter)() const>
+convert::Shown<std::vector<double>> coordinates_of(const LolaPointCloud& cloud) {
+    return convert::shown_as<std::vector<double>>(
+        convert::double_vector_to_list((cloud.*Getter)()));
+}
+
 }  // namespace
 
 void register_spherical_coords(py::module_& m) {
-    py::class_<lola::SphericalCoords>(m, "SphericalCoords")
-        .def_readwrite("lon_deg", &lola::SphericalCoords::lon_deg)
-        .def_readwrite("lat_deg", &lola::SphericalCoords::lat_deg)
-        .def_readwrite("radius_km", &lola::SphericalCoords::radius_km);
+    using lola::SphericalCoords;
+    py::class_<SphericalCoords> cls(m, "SphericalCoords");
+    convert::def_list_property(cls, "lon_deg", &SphericalCoords::lon_deg);
+    convert::def_list_property(cls, "lat_deg", &SphericalCoords::lat_deg);
+    convert::def_list_property(cls, "radius_km", &SphericalCoords::radius_km);
 }
 
 void register_sky_plane_records(py::module_& m) {
     using lola::SkyPlanePaBinMaxima;
     using lola::SkyPlaneProjection;
-    py::class_<SkyPlaneProjection>(m, "SkyPlaneProjection")
-        .def_readwrite("east_km", &SkyPlaneProjection::east_km)
-        .def_readwrite("north_km", &SkyPlaneProjection::north_km)
-        .def_readwrite("radius_km", &SkyPlaneProjection::radius_km)
-        .def_readwrite("pa_deg", &SkyPlaneProjection::pa_deg);
-    py::class_<SkyPlanePaBinMaxima>(m, "SkyPlanePaBinMaxima")
-        .def_readwrite("bin_indices", &SkyPlanePaBinMaxima::bin_indices)
-        .def_readwrite("bin_centers_unwrapped_deg", &SkyPlanePaBinMaxima::bin_centers_unwrapped_deg)
-        .def_readwrite("radii_km", &SkyPlanePaBinMaxima::radii_km)
-        .def_readwrite("point_indices", &SkyPlanePaBinMaxima::point_indices)
-        .def_readwrite("bin_count", &SkyPlanePaBinMaxima::bin_count)
+    py::class_<SkyPlaneProjection> projection(m, "SkyPlaneProjection");
+    convert::def_list_property(projection, "east_km", &SkyPlaneProjection::east_km);
+    convert::def_list_property(projection, "north_km", &SkyPlaneProjection::north_km);
+    convert::def_list_property(projection, "radius_km", &SkyPlaneProjection::radius_km);
+    convert::def_list_property(projection, "pa_deg", &SkyPlaneProjection::pa_deg);
+    py::class_<SkyPlanePaBinMaxima> maxima(m, "SkyPlanePaBinMaxima");
+    convert::def_list_property(maxima, "bin_indices", &SkyPlanePaBinMaxima::bin_indices);
+    convert::def_list_property(maxima, "bin_centers_unwrapped_deg",
+                               &SkyPlanePaBinMaxima::bin_centers_unwrapped_deg);
+    convert::def_list_property(maxima, "radii_km", &SkyPlanePaBinMaxima::radii_km);
+    convert::def_list_property(maxima, "point_indices", &SkyPlanePaBinMaxima::point_indices);
+    maxima.def_readwrite("bin_count", &SkyPlanePaBinMaxima::bin_count)
         .def_readwrite("admitted_source_point_count",
                        &SkyPlanePaBinMaxima::admitted_source_point_count);
 }
@@ -60,16 +74,18 @@ void register_point_cloud(py::module_& m) {
 
     const double orthographic = std::numeric_limits<double>::infinity();
     py::class_<LolaPointCloud>(m, "LolaPointCloud")
-        .def(py::init<const std::vector<double>&, const std::vector<double>&,
-                      const std::vector<double>&>())
+        .def(py::init([](const convert::DoubleList& x, const convert::DoubleList& y,
+                         const convert::DoubleList& z) {
+            return LolaPointCloud(x.values, y.values, z.values);
+        }))
         .def(py::init<>())
         .def("size", &LolaPointCloud::size)
         .def("x_data", [](const LolaPointCloud& c) { return storage_address(c.get_x()); })
         .def("y_data", [](const LolaPointCloud& c) { return storage_address(c.get_y()); })
         .def("z_data", [](const LolaPointCloud& c) { return storage_address(c.get_z()); })
-        .def("get_x", &LolaPointCloud::get_x)
-        .def("get_y", &LolaPointCloud::get_y)
-        .def("get_z", &LolaPointCloud::get_z)
+        .def("get_x", &coordinates_of<&LolaPointCloud::get_x>)
+        .def("get_y", &coordinates_of<&LolaPointCloud::get_y>)
+        .def("get_z", &coordinates_of<&LolaPointCloud::get_z>)
         .def("filter_by_visibility", &LolaPointCloud::filter_by_visibility)
         .def("filter_by_position_angle", &LolaPointCloud::filter_by_position_angle)
         .def("filter_by_radius", &LolaPointCloud::filter_by_radius)

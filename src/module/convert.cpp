@@ -16,24 +16,15 @@
 
 namespace tavri::native::convert {
 
-namespace {
+CollectorPause::CollectorPause() : was_enabled_(PyGC_Disable() != 0) {}
 
-// Pauses the interpreter's cyclic garbage collector for the builder's scope
-// and restores the state it found (paused or not) when the scope ends.
-class CollectorPause {
-public:
-    CollectorPause() : was_enabled_(PyGC_Disable() != 0) {}
-    CollectorPause(const CollectorPause&) = delete;
-    CollectorPause& operator=(const CollectorPause&) = delete;
-    ~CollectorPause() {
-        if (was_enabled_) {
-            PyGC_Enable();
-        }
+CollectorPause::~CollectorPause() {
+    if (was_enabled_) {
+        PyGC_Enable();
     }
+}
 
-private:
-    const bool was_enabled_;
-};
+namespace {
 
 [[noreturn]] void allocation_failed(const char* text) {
     // The interpreter's MemoryError gives way to the fixed text.
@@ -49,6 +40,25 @@ PyObject* checked(PyObject* made, const char* text) {
 }
 
 bool is_list_or_tuple(PyObject* seq) { return PyList_CheckExact(seq) || PyTuple_CheckExact(seq); }
+
+// The items of seq into out when seq is an exact list or tuple whose items are
+// all exact floats; false (out then unspecified) for anything else. Reading
+// them runs no Python code, so the sequence cannot change under the loop.
+bool floats_in_place(PyObject* seq, std::vector<double>& out) {
+    if (!is_list_or_tuple(seq)) {
+        return false;
+    }
+    const Py_ssize_t n = Py_SIZE(seq);
+    PyObject** items = PySequence_Fast_ITEMS(seq);
+    out.resize(static_cast<std::size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        if (!PyFloat_CheckExact(items[i])) {
+            return false;
+        }
+        out[static_cast<std::size_t>(i)] = PyFloat_AS_DOUBLE(items[i]);
+    }
+    return true;
+}
 
 // Item i of an exact list or tuple, borrowed, or null when seq is neither or i
 // lies past its end.
@@ -352,6 +362,7 @@ py::tuple doubles_to_tuple(const double* values, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         set_tuple_item(out, i, new_float(values[i]));
     }
+    PyObject_GC_UnTrack(out.ptr());
     return out;
 }
 
@@ -443,6 +454,7 @@ py::dict daf_catalog_to_dict(const DafFileInfo& catalog) {
         for (const std::int32_t value : summary.ic) {
             set_tuple_item(descriptor, index++, new_item(value));
         }
+        PyObject_GC_UnTrack(descriptor.ptr());
         py::dict entry = new_dict();
         set_dict_item(entry, "name", new_bytes(summary.name));
         set_dict_item(entry, "descriptor", descriptor.release().ptr());
@@ -504,6 +516,8 @@ py::tuple mat3_to_nested_tuple(const Mat3& m) {
 
 namespace pybind11::detail {
 
+using tavri::native::convert::floats_in_place;
+
 bool type_caster<tavri::native::convert::StringList>::load(handle src, bool convert) {
     PyObject* seq = src.ptr();
     if (PyList_CheckExact(seq) || PyTuple_CheckExact(seq)) {
@@ -535,22 +549,32 @@ bool type_caster<tavri::native::convert::StringList>::load(handle src, bool conv
     return true;
 }
 
-bool type_caster<tavri::native::convert::DoubleList>::load(handle src, bool convert) {
+bool type_caster<tavri::native::convert::DoubleListList>::load(handle src, bool convert) {
     PyObject* seq = src.ptr();
     if (PyList_CheckExact(seq) || PyTuple_CheckExact(seq)) {
-        // Reading the items runs no Python code, so the sequence cannot
-        // change under the loop.
         const Py_ssize_t n = Py_SIZE(seq);
         PyObject** items = PySequence_Fast_ITEMS(seq);
-        std::vector<double>& out = value.values;
+        std::vector<std::vector<double>>& out = value.values;
         out.resize(static_cast<std::size_t>(n));
         Py_ssize_t i = 0;
-        for (; i < n && PyFloat_CheckExact(items[i]); ++i) {
-            out[static_cast<std::size_t>(i)] = PyFloat_AS_DOUBLE(items[i]);
+        while (i < n && floats_in_place(items[i], out[static_cast<std::size_t>(i)])) {
+            ++i;
         }
         if (i == n) {
             return true;
         }
+    }
+    make_caster<std::vector<std::vector<double>>> generic;
+    if (!generic.load(src, convert)) {
+        return false;
+    }
+    value.values = cast_op<std::vector<std::vector<double>>&&>(std::move(generic));
+    return true;
+}
+
+bool type_caster<tavri::native::convert::DoubleList>::load(handle src, bool convert) {
+    if (floats_in_place(src.ptr(), value.values)) {
+        return true;
     }
     make_caster<std::vector<double>> generic;
     if (!generic.load(src, convert)) {

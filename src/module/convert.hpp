@@ -19,7 +19,11 @@
 // errors included): otherwise the collections that the new containers
 // trigger traverse the growing result again and again, and a large result
 // costs more per item than a small one. No Python code runs while it is
-// paused, so nothing else can observe it. A failed allocation
+// paused, so nothing else can observe it. A tuple whose items are all
+// numbers, bools or strs can take part in no reference cycle: it is untracked
+// by the collector as soon as it is filled, as the collector itself untracks
+// such a tuple at the first collection it survives, so that the collection
+// after a large result does not walk its many tuples again. A failed allocation
 // raises std::runtime_error (RuntimeError) with the binding library's text:
 // "Could not allocate list object!", "Could not allocate tuple object!",
 // "Could not allocate dict object!", "Could not allocate float object!",
@@ -125,6 +129,14 @@ struct DoubleList {
     std::vector<double> values;
 };
 
+// A parameter taken as the binding library takes a
+// std::vector<std::vector<double>> (any sequence but str and bytes of such
+// sequences), shown alike in signatures. A list or tuple of lists or tuples
+// of floats is read in place.
+struct DoubleListList {
+    std::vector<std::vector<double>> values;
+};
+
 // A parameter taken as the binding library takes a std::vector<std::string>
 // (any sequence but str and bytes of str or bytes items), shown alike in
 // signatures. A list or tuple of str is read in place.
@@ -136,7 +148,22 @@ struct StringList {
 // or a bytearray; otherwise its cast error, RuntimeError).
 std::string string_from_object(const py::handle& item);
 
-// values[0 .. count - 1] as a list, or a tuple, of floats.
+// Pauses the interpreter's cyclic garbage collector for its scope and
+// restores the state it found (paused or not) when the scope ends, whichever
+// way it ends. A builder whose number of containers grows with the data
+// fills its result under one.
+class CollectorPause {
+public:
+    CollectorPause();
+    CollectorPause(const CollectorPause&) = delete;
+    CollectorPause& operator=(const CollectorPause&) = delete;
+    ~CollectorPause();
+
+private:
+    const bool was_enabled_;
+};
+
+// values[0 .. count - 1] as a list, or an untracked tuple, of floats.
 py::list doubles_to_list(const double* values, std::size_t count);
 py::tuple doubles_to_tuple(const double* values, std::size_t count);
 py::list double_vector_to_list(const std::vector<double>& values);
@@ -202,13 +229,59 @@ py::tuple new_tuple(std::size_t size);
 
 // The tuple of the items in order (numbers, bools, strs or objects already
 // built), shown in signatures as the binding library shows the tuples of its
-// make_tuple.
+// make_tuple; untracked by the collector when no item is an object.
 template <typename... Items>
 py::typing::Tuple<Items...> tuple_of(const Items&... items) {
     auto out = py::reinterpret_steal<py::typing::Tuple<Items...>>(
         new_tuple(sizeof...(Items)).release());
     Py_ssize_t index = 0;
     ((PyTuple_SET_ITEM(out.ptr(), index++, new_item(items))), ...);
+    if constexpr ((!std::is_base_of_v<py::handle, Items> && ...)) {
+        PyObject_GC_UnTrack(out.ptr());
+    }
+    return out;
+}
+
+// values[0 .. count - 1] as a list of ints.
+template <typename Int>
+py::list ints_to_list(const Int* values, std::size_t count) {
+    static_assert(std::is_integral_v<Int> && !std::is_same_v<Int, bool>, "an integer type");
+    py::list out = new_list(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), new_item(values[i]));
+    }
+    return out;
+}
+
+template <typename Int>
+py::list int_vector_to_list(const std::vector<Int>& values) {
+    return ints_to_list(values.data(), values.size());
+}
+
+// records[0 .. count - 1] as a list whose item i is the object (a tuple, say)
+// that make(records[i]) returns, filled with the collector paused.
+template <typename Record, typename Make>
+py::list records_to_list(const Record* records, std::size_t count, const Make& make) {
+    const CollectorPause pause;
+    py::list out = new_list(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), make(records[i]).release().ptr());
+    }
+    return out;
+}
+
+// records[r * cols + c] as a list of `rows` lists of `cols` items, item c of
+// row r the object that make(records[r * cols + c]) returns, filled with the
+// collector paused.
+template <typename Record, typename Make>
+py::list records_to_nested_list(const Record* records, std::size_t rows, std::size_t cols,
+                                const Make& make) {
+    const CollectorPause pause;
+    py::list out = new_list(rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+        PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(r),
+                        records_to_list(records + r * cols, cols, make).release().ptr());
+    }
     return out;
 }
 
@@ -223,6 +296,44 @@ public:
 template <typename T>
 Shown<T> shown_as(py::object&& built) {
     return py::reinterpret_steal<Shown<T>>(built.release());
+}
+
+// Registers on `cls` the read/write property `name` of the vector `field`:
+// reading gives a new list of its values (floats, or ints), assigning
+// replaces the whole vector with what a parameter of the vector's type takes
+// (floats through DoubleList).
+template <typename Record, typename... Options, typename Value>
+void def_list_property(py::class_<Record, Options...>& cls, const char* name,
+                       std::vector<Value> Record::*field) {
+    // Made as methods, so that their signatures name `self` as the binding
+    // library's own field accessors do.
+    if constexpr (std::is_same_v<Value, double>) {
+        cls.def_property(
+            name,
+            py::cpp_function(
+                [field](const Record& record) {
+                    return shown_as<std::vector<double>>(double_vector_to_list(record.*field));
+                },
+                py::is_method(cls)),
+            py::cpp_function(
+                [field](Record& record, const DoubleList& values) {
+                    record.*field = values.values;
+                },
+                py::is_method(cls)));
+    } else {
+        cls.def_property(
+            name,
+            py::cpp_function(
+                [field](const Record& record) {
+                    return shown_as<std::vector<Value>>(int_vector_to_list(record.*field));
+                },
+                py::is_method(cls)),
+            py::cpp_function(
+                [field](Record& record, const std::vector<Value>& values) {
+                    record.*field = values;
+                },
+                py::is_method(cls)));
+    }
 }
 
 // A parameter of a native function as a binding of it takes it: a
@@ -271,6 +382,14 @@ template <>
 struct type_caster<tavri::native::convert::StringList> {
     PYBIND11_TYPE_CASTER(tavri::native::convert::StringList,
                          make_caster<std::vector<std::string>>::name);
+
+    bool load(handle src, bool convert);
+};
+
+template <>
+struct type_caster<tavri::native::convert::DoubleListList> {
+    PYBIND11_TYPE_CASTER(tavri::native::convert::DoubleListList,
+                         make_caster<std::vector<std::vector<double>>>::name);
 
     bool load(handle src, bool convert);
 };
