@@ -85,6 +85,9 @@ void register_chebyshev_records(py::module_& m) {
                 py::gil_scoped_release release;
                 result = chebyshev_series_bulk_evaluate(series, indices, s, scales, need_rates);
             }
+            // The outer tuple is made under the same pause as the row lists, so
+            // no collection walks the rows between the two.
+            const convert::CollectorPause pause;
             py::list values =
                 convert::double_matrix_to_nested_list(result.values, result.rows, result.cols);
             if (!need_rates) {
