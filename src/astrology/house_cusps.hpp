@@ -13,9 +13,9 @@
 // Angles are degrees: armc, obliquity, lat (geographic, north positive), asc
 // and mc, and every cusp (an ecliptic longitude). Two reductions to [0, 360)
 // are used, each where its system's rule names it: normalize_degrees, and the
-// bare floor form floor_reduce_degrees, which can give exactly 360 for a tiny
-// negative value. Everything here is a pure function of its arguments; calls
-// may run on any number of threads at once.
+// bare floor form floor_reduce_degrees_uncorrected, which can give exactly 360
+// for a tiny negative value. Everything here is a pure function of its
+// arguments; calls may run on any number of threads at once.
 #pragma once
 
 #include <array>
@@ -80,9 +80,10 @@ struct PlacidusFrame {
 
 // The cusp above the horizon whose right ascension lies the fraction a of
 // its own diurnal semi-arc east of the meridian (a = 1/3: cusp 11, 2/3: cusp
-// 12), degrees by floor_reduce_degrees. At most 30 steps; the last longitude
-// is returned when they run out. Throws std::domain_error "placidus
-// semi-arc event out of domain" when a step meets a circumpolar point.
+// 12), degrees by floor_reduce_degrees_uncorrected. At most 30 steps; the
+// last longitude is returned when they run out. Throws std::domain_error
+// "placidus semi-arc event out of domain" when a step meets a circumpolar
+// point.
 double placidus_diurnal_cusp(const PlacidusFrame& frame, double a);
 
 // The same below the horizon, from the lower meridian (a = 1/3: cusp 3,

@@ -3,6 +3,8 @@ intensity spectrum against np.fft.fft of independently built samples, and the
 batch traces against numpy broadcasting of the difference sets."""
 
 import math
+import threading
+import time
 
 import numpy as np
 import pytest
@@ -289,3 +291,50 @@ def test_named_arguments_and_defaults(tn):
         intensity_components=[(1, 1.0, 0.0)]) == \
         tn.harmogram_trace_batch([[1.0, 3.0]], [], True, False, False, False, 0.0, [1],
                                  [(1, 1.0, 0.0)])
+
+
+def longest_stall_while(call):
+    """(longest time this thread waited for the interpreter lock while call
+    ran on another thread, the call's own duration), seconds."""
+    span = {}
+
+    def run():
+        span["start"] = time.perf_counter()
+        call()
+        span["end"] = time.perf_counter()
+
+    thread = threading.Thread(target=run)
+    # Measured from before the start: with the lock held, this thread could
+    # stall inside start() already.
+    longest, last = 0.0, time.perf_counter()
+    thread.start()
+    while thread.is_alive():
+        now = time.perf_counter()
+        longest, last = max(longest, now - last), now
+    longest = max(longest, time.perf_counter() - last)
+    thread.join()
+    return longest, span["end"] - span["start"]
+
+
+def test_the_computations_run_without_the_interpreter_lock(tn):
+    # Each call computes for a tenth of a second or more from arguments and
+    # results that convert in a few milliseconds; holding the lock for the
+    # computation would stall this thread for the whole call.
+    rng = np.random.default_rng(8)
+    longitudes = rng.uniform(0.0, 360.0, 200_000).tolist()
+    source = [rng.uniform(0.0, 360.0, 20).tolist() for _ in range(4000)]
+    harmonics = list(range(1, 13))
+    intensity = [(h, 1.0, 0.0) for h in harmonics]
+    calls = {
+        "harmogram_compute_components":
+            lambda: tn.harmogram_compute_components(longitudes, list(range(1, 41)), False),
+        "harmogram_intensity_components":
+            lambda: tn.harmogram_intensity_components(8, 1, 40, 300_000, "cosine_bell", 180.0,
+                                                      True, "equated_to_harmonic_one"),
+        "harmogram_trace_batch":
+            lambda: tn.harmogram_trace_batch(source, source, False, False, False, False, 0.0,
+                                             harmonics, intensity),
+    }
+    for name, call in calls.items():
+        stall, duration = longest_stall_while(call)
+        assert stall < duration / 2, (name, stall, duration)
