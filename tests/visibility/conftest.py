@@ -5,6 +5,7 @@ oracle of tests/support/visibility_oracle.py."""
 
 import pytest
 
+import signatures
 from visibility_oracle import STARS, Oracle
 
 
@@ -42,17 +43,5 @@ def oracle(planets_spice):
 
 @pytest.fixture(scope="session")
 def declared():
-    """declared(function): (its arguments as registered, each "name" or
-    "name=default" as the binding shows the default, its docstring or None),
-    read from the signature line the binding library writes into __doc__."""
-    def read(function):
-        head, _, docstring = function.__doc__.partition("\n\n")
-        params = head[head.index("(") + 1:head.rindex(") -> ")].split(", ")
-        names = []
-        for param in params:
-            name, _, rest = param.partition(": ")
-            if name != "self":
-                _, equals, default = rest.partition(" = ")
-                names.append(f"{name}={default}" if equals else name)
-        return names, docstring.rstrip("\n") or None
-    return read
+    """declared(function): its arguments as registered and its docstring."""
+    return signatures.declared
