@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 
 import _tavri_native as tn
+from .lola_geometry import longest_stall_while
 
 RNG = np.random.default_rng(5104)
 NAN = math.nan
@@ -53,6 +54,8 @@ def test_normalize_vectors_edge_cases():
     assert [v[:3] for v in out] == [[0.0, 0.0, 0.6], [0.0, 0.0, 0.0], [0.0, 0.0, 0.8]]
     assert all(math.isnan(v[3]) for v in out)
     assert [v[4] for v in out] == [1.0, 0.0, 0.0]
+    # The length is sqrt(x^2 + y^2 + z^2): infinite here, so the unit vector is 0.
+    assert tn.normalize_vectors_bulk([1e200], [1e200], [0.0]) == ([0.0], [0.0], [0.0])
     assert tn.cross_product_bulk([1.0], [0.0], [0.0], tn.Vec3(0.0, 1.0, 0.0)) == ([0.0], [0.0], [1.0])
     # A non-unit normal is used as passed.
     assert tn.project_onto_plane_bulk([1.0], [0.0], [0.0], tn.Vec3(2.0, 0.0, 0.0)) == ([-3.0], [0.0], [0.0])
@@ -211,6 +214,18 @@ def test_lexsort_by_bin_and_radius_against_numpy():
     ours = tn.lexsort_by_bin_and_radius(bins, radii.tolist())
     assert ours == np.lexsort((radii, np.array(bins))).tolist()
     assert tn.lexsort_by_bin_and_radius([], []) == []
+
+
+def test_sort_and_binning_run_without_the_interpreter_lock():
+    # The sort and the binning of a million elements outlast the conversion
+    # of their lists and results by far: meanwhile this thread keeps running.
+    n = 1_000_000
+    bins = RNG.integers(-50, 50, n).tolist()
+    values = RNG.uniform(-1000.0, 1000.0, n).tolist()
+    for call in (lambda: tn.lexsort_by_bin_and_radius(bins, values),
+                 lambda: tn.bin_by_position_angle(values, 12.5, 0.25)):
+        stall, duration = longest_stall_while(call)
+        assert stall < duration / 2, (stall, duration)
 
 
 LENGTH_CASES = [

@@ -8,8 +8,8 @@ import numpy as np
 import pytest
 
 import _tavri_native as tn
-from .lola_geometry import (AXIS_BASIS, MOON_RADIUS_KM, cloud_of, limb_profile, lunar_cloud,
-                           near_bin_edge, random_basis, vec3s)
+from .lola_geometry import (AXIS_BASIS, MOON_RADIUS_KM, cloud_of, limb_profile,
+                           longest_stall_while, lunar_cloud, near_bin_edge, random_basis, vec3s)
 
 RNG = np.random.default_rng(5103)
 INF = math.inf
@@ -79,6 +79,34 @@ def test_unwrapped_placements():
     assert shifted.bin_indices == [5] and shifted.bin_centers_unwrapped_deg == [715.5]
 
 
+NORTH, EAST, WEST = (0.0, 1.0, 0.0), (1.0, 0.0, 0.0), (-1.0, 0.0, 0.0)
+BELOW_ZERO = (-1e-300, 1.0, 0.0)   # atan2 a hair below 0: PA 0 here, 360 on the sky plane
+SOUTH_NEG = (-0.0, -1.0, 0.0)      # atan2 gives -180: PA 180
+
+
+@pytest.mark.parametrize("point, lower, upper, width, expected", [
+    # The lower bound is in the interval, the upper one is not.
+    (EAST, 90.0, 100.0, 1.0, 0),
+    (EAST, 80.0, 90.0, 1.0, None),
+    (WEST, 270.0, 360.0, 45.0, 0),
+    (NORTH, 270.0, 360.0, 45.0, None),
+    (NORTH, -360.0, 0.0, 1.0, 0),
+    # Unwrapped to lower + 360 = 360, inside an interval that reaches 540.
+    (NORTH, 180.0, 540.0, 90.0, 2),
+    # Reduced to [0, 360) as the maxima reduce it: in bin 0, not at 360
+    # beyond the interval's end.
+    (BELOW_ZERO, 0.0, 360.0, 1.0, 0),
+    (BELOW_ZERO, 350.0, 370.0, 1.0, 10),
+    (BELOW_ZERO, 0.0, 180.0, 1.0, 0),
+    (SOUTH_NEG, 0.0, 360.0, 1.0, 180),
+    (SOUTH_NEG, 180.0, 360.0, 1.0, 0),
+])
+def test_points_on_the_ends_of_the_interval(point, lower, upper, width, expected):
+    res = profile([point], lower, upper, width)
+    assert res.bin_indices == ([] if expected is None else [expected])
+    assert res.admitted_source_point_count == (0 if expected is None else 1)
+
+
 def test_ties_order_and_skipped_points():
     pts = [at_pa(200.5, 3.0), at_pa(10.5, 1.0), (0.0, 0.0, 7.0), at_pa(10.5, 1.0),
            at_pa(10.7, 0.5), at_pa(90.0, 4.0)]
@@ -118,6 +146,18 @@ def test_small_cloud_with_the_finest_binning():
     assert res.bin_count == 262144
     assert res.admitted_source_point_count == 100
     assert res.bin_indices == sorted(res.bin_indices) and len(res.bin_indices) == 100
+
+
+def test_projected_and_raw_radii_are_hypot():
+    # Both radii are hypot forms, whose squares neither underflow (a tiny
+    # point off the line of sight is placed) nor overflow (a huge point lies
+    # in a shell that holds its radius).
+    root2 = math.sqrt(2.0)
+    for scale, shell in ((1e-200, {}), (1e200, {"raw_radius_min_km": 1e200,
+                                               "raw_radius_max_km": 1.5e200})):
+        res = profile([(scale, scale, 0.0)], 0.0, 360.0, 1.0, **shell)
+        assert res.bin_indices == [45]
+        assert res.radii_km[0] == pytest.approx(root2 * scale, rel=2.3e-16, abs=0.0)
 
 
 def test_radial_shell():
@@ -206,6 +246,16 @@ def test_bin_count_limits_and_quotient_tolerance():
     # A point beyond the observer outside the interval never reaches the test.
     res = profile([at_pa(300.0, 1.0, 20.0)], 0, 90, 1, observer_distance_km=10.0)
     assert res.admitted_source_point_count == 0
+
+
+def test_runs_without_the_interpreter_lock():
+    # A million points take about 0.1 s of native work, during which this
+    # thread keeps running; only the result is built with the lock held.
+    cloud = cloud_of(lunar_cloud(RNG, 1_000_000))
+    basis = vec3s(random_basis(RNG))
+    stall, duration = longest_stall_while(
+        lambda: cloud.project_max_radius_per_pa_bin(*basis, 0.0, 360.0, 0.1, 384400.0))
+    assert stall < duration / 2, (stall, duration)
 
 
 def test_binding_names_defaults_and_result_class():

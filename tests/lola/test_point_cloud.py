@@ -147,6 +147,11 @@ O, E, N = vec3s(AXIS_BASIS)
     ((1e-16, 0.0, 1.0), lambda c: c.filter_by_radius(E, N, 0.0), True),
     ((1e-16, 0.0, 1.0), lambda c: c.filter_combined(O, E, N, 90.0, 180.0, 0.0), False),
     ((1.0, 0.0, 1.0), lambda c: c.filter_by_radius(E, N, 1.0), True),
+    # The radius is sqrt(east^2 + north^2), not hypot: the squares overflow
+    # to an infinite radius, or underflow to 0.
+    ((1e200, 1e200, 1.0), lambda c: c.filter_by_radius(E, N, 1e300), True),
+    ((1e200, 1e200, 1.0), lambda c: c.filter_combined(O, E, N, 45.0, 1.0, 1e300), True),
+    ((1e-200, 1e-200, 1.0), lambda c: c.filter_by_radius(E, N, 1e-300), False),
     # NaN: the single-test filters keep only on a true comparison...
     ((1.0, 0.0, 1.0), lambda c: c.filter_by_radius(E, N, NAN), False),
     ((1.0, 0.0, 1.0), lambda c: c.filter_by_visibility(tn.Vec3(0.0, 0.0, NAN)), False),
@@ -195,6 +200,8 @@ def test_to_spherical_matches_erfa_p2s():
     # inf / inf is NaN, which counts as a ratio of 1.
     ((0.0, 0.0, INF), (0.0, 90.0, INF)),
     ((1.0, 1.0, INF), (45.0, 90.0, INF)),
+    # sqrt of the sum of squares, which overflows where hypot would not.
+    ((1e200, 1e200, 0.0), (45.0, 0.0, INF)),
 ])
 def test_to_spherical_special_points(point, expected):
     s = cloud_of([point]).to_spherical()
