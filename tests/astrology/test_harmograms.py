@@ -3,11 +3,11 @@ intensity spectrum against np.fft.fft of independently built samples, and the
 batch traces against numpy broadcasting of the difference sets."""
 
 import math
-import threading
-import time
 
 import numpy as np
 import pytest
+
+from lock_release import longest_stall_while
 
 
 def numpy_component(h, z):
@@ -291,29 +291,6 @@ def test_named_arguments_and_defaults(tn):
         intensity_components=[(1, 1.0, 0.0)]) == \
         tn.harmogram_trace_batch([[1.0, 3.0]], [], True, False, False, False, 0.0, [1],
                                  [(1, 1.0, 0.0)])
-
-
-def longest_stall_while(call):
-    """(longest time this thread waited for the interpreter lock while call
-    ran on another thread, the call's own duration), seconds."""
-    span = {}
-
-    def run():
-        span["start"] = time.perf_counter()
-        call()
-        span["end"] = time.perf_counter()
-
-    thread = threading.Thread(target=run)
-    # Measured from before the start: with the lock held, this thread could
-    # stall inside start() already.
-    longest, last = 0.0, time.perf_counter()
-    thread.start()
-    while thread.is_alive():
-        now = time.perf_counter()
-        longest, last = max(longest, now - last), now
-    longest = max(longest, time.perf_counter() - last)
-    thread.join()
-    return longest, span["end"] - span["start"]
 
 
 def test_the_computations_run_without_the_interpreter_lock(tn):

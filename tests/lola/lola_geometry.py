@@ -1,8 +1,6 @@
 """Sky bases, clouds, an independent numpy limb-profile pipeline and a
 measure of the interpreter lock for the lunar-limb tests."""
 
-import threading
-import time
 
 import numpy as np
 
@@ -91,26 +89,3 @@ def limb_profile(points, basis, lower, upper, width, distance=np.inf):
     return ks[first].astype(int), radius[winners], winners, len(idx)
 
 
-def longest_stall_while(call):
-    """Runs call() on another thread while this one keeps running Python
-    code; returns this thread's longest stall and the call's duration, in
-    seconds. A call that held the interpreter lock for its native work would
-    stall this thread for nearly all of it."""
-    span = {}
-
-    def run():
-        span["start"] = time.perf_counter()
-        call()
-        span["end"] = time.perf_counter()
-
-    thread = threading.Thread(target=run)
-    # Measured from before the start: with the lock held, this thread could
-    # stall inside start() already.
-    longest, last = 0.0, time.perf_counter()
-    thread.start()
-    while thread.is_alive():
-        now = time.perf_counter()
-        longest, last = max(longest, now - last), now
-    longest = max(longest, time.perf_counter() - last)
-    thread.join()
-    return longest, span["end"] - span["start"]

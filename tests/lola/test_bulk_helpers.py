@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 import _tavri_native as tn
-from .lola_geometry import longest_stall_while
+from lock_release import longest_stall_while
 
 RNG = np.random.default_rng(5104)
 NAN = math.nan

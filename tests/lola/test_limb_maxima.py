@@ -8,8 +8,9 @@ import numpy as np
 import pytest
 
 import _tavri_native as tn
+from lock_release import longest_stall_while
 from .lola_geometry import (AXIS_BASIS, MOON_RADIUS_KM, cloud_of, limb_profile,
-                           longest_stall_while, lunar_cloud, near_bin_edge, random_basis, vec3s)
+                           lunar_cloud, near_bin_edge, random_basis, vec3s)
 
 RNG = np.random.default_rng(5103)
 INF = math.inf

@@ -4,14 +4,13 @@ and scipy oracle, the mapping of failures to ValueError and ArithmeticError,
 and the refusal of degenerate before and after rows."""
 
 import math
-import threading
-import time
 
 import mpmath as mp
 import numpy as np
 import pytest
 
 import _tavri_native as tn
+from lock_release import longest_stall_while
 from penumbra_oracle import (TWO_PI, basis_row, clearance, envelope_roots, half_chord_sq,
                              lawful_limbs, moon_shadow, row_of_basis)
 
@@ -256,20 +255,10 @@ def test_no_root_gives_an_empty_list_and_the_search_runs_without_the_lock():
     outcome = {}
 
     def run():
-        outcome["start"] = time.perf_counter()
         outcome["candidates"] = tn.penumbral_envelope_candidates(basis, before, after)
-        outcome["end"] = time.perf_counter()
 
-    thread = threading.Thread(target=run)
-    longest_stall, last = 0.0, time.perf_counter()
-    thread.start()
-    while thread.is_alive():
-        now = time.perf_counter()
-        longest_stall, last = max(longest_stall, now - last), now
-    longest_stall = max(longest_stall, time.perf_counter() - last)
-    thread.join()
+    longest_stall, duration = longest_stall_while(run)
     assert outcome["candidates"] == []
-    duration = outcome["end"] - outcome["start"]
     assert longest_stall < duration / 2, (longest_stall, duration)
 
 

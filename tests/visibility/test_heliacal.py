@@ -4,12 +4,11 @@ independent Python day loop over ERFA, CSPICE and scipy's brentq
 a coarse check."""
 
 import math
-import threading
-import time
 
 import numpy as np
 import pytest
 
+from lock_release import longest_stall_while
 from visibility_oracle import STARS, first_midnight, star_position
 
 NAN = float("nan")
@@ -442,25 +441,8 @@ def test_searches_release_the_interpreter_lock(tn, sun, star):
     # Python code: with the lock held it would stall for the whole search.
     # Canopus never rises at 60 N, so both searches run all their days.
     for search in (tn.search_heliacal_rising, tn.search_heliacal_setting):
-        span = {}
-
-        def run():
-            span["start"] = time.perf_counter()
-            search(star("Canopus"), sun, 2451545.0, 60.0, 10.0, 9.0, 1000)
-            span["end"] = time.perf_counter()
-
-        thread = threading.Thread(target=run)
-        # Measured from before the start: with the lock held, this thread
-        # could stall inside start() already.
-        longest_stall, last = 0.0, time.perf_counter()
-        thread.start()
-        while thread.is_alive():
-            now = time.perf_counter()
-            longest_stall, last = max(longest_stall, now - last), now
-        # The wait that ended with the search, when it held the lock.
-        longest_stall = max(longest_stall, time.perf_counter() - last)
-        thread.join()
-        duration = span["end"] - span["start"]
+        longest_stall, duration = longest_stall_while(
+            lambda: search(star("Canopus"), sun, 2451545.0, 60.0, 10.0, 9.0, 1000))
         assert longest_stall < duration / 2, (search, longest_stall, duration)
 
 
