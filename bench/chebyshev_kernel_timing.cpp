@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "driver_timing.hpp"
 #include "numerics/chebyshev.hpp"
 
 namespace {
@@ -19,30 +20,10 @@ constexpr int kRepeats = 9;
 constexpr std::size_t kEvaluations = 1 << 20;
 constexpr std::size_t kPoints = 1024;
 
-volatile double sink = 0.0;
-
-// Median over kRepeats runs of batch(), in ns per item of the batch. The
-// batch's result goes to the volatile sink after the clock stops, so that the
-// work is not optimised away.
-template <typename Batch>
-double median_ns_per_item(std::size_t items, Batch batch) {
-    std::vector<double> runs;
-    for (int r = 0; r < kRepeats; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        const double result = batch();
-        const auto stop = std::chrono::steady_clock::now();
-        sink = sink + result;
-        runs.push_back(std::chrono::duration<double, std::nano>(stop - start).count() /
-                       static_cast<double>(items));
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-}
-
 // ns per call of kernel over kEvaluations points cycling through xs.
 template <typename Kernel>
 double median_ns(const std::vector<double>& xs, Kernel kernel) {
-    return median_ns_per_item(kEvaluations, [&] {
+    return tavri::bench::median_ns_per_item(kRepeats, kEvaluations, [&] {
         double acc = 0.0;
         for (std::size_t i = 0; i < kEvaluations; ++i) {
             acc += kernel(xs[i & (kPoints - 1)]);
@@ -98,7 +79,7 @@ int main() {
     }
     // One fresh processor test (CPUID and XGETBV), for comparison.
     constexpr int kTests = 2000;
-    const double test_ns = median_ns_per_item(kTests, [] {
+    const double test_ns = tavri::bench::median_ns_per_item(kRepeats, kTests, [] {
         int count = 0;
         for (int i = 0; i < kTests; ++i) count += _runtime_avx2_available() ? 1 : 0;
         return static_cast<double>(count);

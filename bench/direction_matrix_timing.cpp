@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "astrology/direction_matrices.hpp"
+#include "driver_timing.hpp"
 
 namespace {
 
 using namespace tavri::native;
 
 constexpr double kGeoLatDeg = 51.0;
-
-volatile double sink = 0.0;
 
 // A chart-like speculum at latitude kGeoLatDeg: declinations within the
 // ecliptic's range, hour angles from one ARMC, semi-arcs and fractions to
@@ -46,18 +45,13 @@ std::vector<NativeSpeculumPoint> speculum(std::size_t n) {
     return points;
 }
 
+// Median seconds of one core call over `repeats` runs.
 template <typename Core>
 double median_seconds(int repeats, Core core) {
-    std::vector<double> runs;
-    for (int r = 0; r < repeats; ++r) {
-        const auto start = std::chrono::steady_clock::now();
+    return 1e-9 * tavri::bench::median_ns_per_item(repeats, 1, [&] {
         const DirectionArcMatrix m = core();
-        const auto stop = std::chrono::steady_clock::now();
-        sink = sink + m.pairs[m.size * m.size / 2].direct;
-        runs.push_back(std::chrono::duration<double>(stop - start).count());
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
+        return m.pairs[m.size * m.size / 2].direct;
+    });
 }
 
 }  // namespace

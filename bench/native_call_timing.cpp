@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "apparent/planetary_evaluator.hpp"
+#include "driver_timing.hpp"
 #include "ephemeris/spk_kernel_handle.hpp"
 #include "evaluators/evaluator.hpp"
 #include "evaluators/segment_evaluators.hpp"
@@ -40,25 +41,6 @@
 namespace {
 
 using namespace tavri::native;
-
-volatile double sink = 0.0;
-
-// Median over `repeats` runs of work(), in ns per item; work returns a value
-// that goes to the volatile sink after the clock stops.
-template <typename Work>
-double median_ns_per_item(int repeats, std::size_t items, Work work) {
-    std::vector<double> runs;
-    for (int r = 0; r < repeats; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        const double result = work();
-        const auto stop = std::chrono::steady_clock::now();
-        sink = sink + result;
-        runs.push_back(std::chrono::duration<double, std::nano>(stop - start).count() /
-                       static_cast<double>(items));
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-}
 
 std::vector<double> read_doubles(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -110,7 +92,7 @@ int main() {
             in >> path;
             const std::vector<double> pairs = read_doubles(path);
             const std::size_t n = pairs.size() / 2;
-            const double ns = median_ns_per_item(9, n, [&] {
+            const double ns = tavri::bench::median_ns_per_item(9, n, [&] {
                 double position[3];
                 double velocity[3];
                 double acc = 0.0;
@@ -126,7 +108,7 @@ int main() {
             std::string path;
             in >> path;
             const std::vector<double> jds = read_doubles(path);
-            const double ns = median_ns_per_item(9, jds.size(), [&] {
+            const double ns = tavri::bench::median_ns_per_item(9, jds.size(), [&] {
                 double state[kEvaluatorStateSize];
                 double acc = 0.0;
                 for (const double jd : jds) {
@@ -140,7 +122,7 @@ int main() {
             std::string path;
             in >> path;
             const std::vector<double> jds = read_doubles(path);
-            const double ns = median_ns_per_item(jds.size() > 200000 ? 5 : 9, jds.size(), [&] {
+            const double ns = tavri::bench::median_ns_per_item(jds.size() > 200000 ? 5 : 9, jds.size(), [&] {
                 std::vector<double> rows(jds.size() * kEvaluatorStateSize);
                 segment->evaluate_batch(jds.data(), jds.size(), rows.data());
                 return rows.back();
@@ -181,8 +163,8 @@ int main() {
                         epochs[2].obliquity_deg, epochs[2].rotation);
                 return rows.front().speed;
             };
-            sink = sink + call();  // admits the segments, as the first Python call does
-            const double ns = median_ns_per_item(9, calls, [&] {
+            tavri::bench::sink = tavri::bench::sink + call();  // admits the segments, as the first Python call does
+            const double ns = tavri::bench::median_ns_per_item(9, calls, [&] {
                 double acc = 0.0;
                 for (std::size_t i = 0; i < calls; ++i) acc += call();
                 return acc;
