@@ -25,6 +25,21 @@ py::list event_list(std::vector<Event>&& events) {
     return out;
 }
 
+// The solar (new moon) and lunar (full moon) candidate searches differ only
+// in the syzygy they look for.
+auto syzygy_candidates_binding(bool lunar) {
+    return [lunar](const EvaluatorHandle& sun, const EvaluatorHandle& moon, double jd_start_tt,
+                   double jd_end_tt, double max_separation_deg, double step_days) {
+        std::vector<double> jds;
+        {
+            py::gil_scoped_release release;
+            jds = find_syzygy_candidates(sun, moon, jd_start_tt, jd_end_tt, lunar,
+                                         max_separation_deg, step_days);
+        }
+        return convert::shown_as<std::vector<double>>(convert::double_vector_to_list(jds));
+    };
+}
+
 }  // namespace
 
 void register_eclipses(py::module_& m) {
@@ -56,34 +71,12 @@ void register_eclipses(py::module_& m) {
         },
         py::arg("sun"), py::arg("moon"), py::arg("jd_start"), py::arg("jd_end"),
         py::arg("r_sun_km"), py::arg("r_moon_km"), py::arg("r_earth_km"), py::arg("dt_days"));
-    m.def(
-        "find_solar_syzygy_candidates",
-        [](const EvaluatorHandle& sun, const EvaluatorHandle& moon, double jd_start_tt,
-           double jd_end_tt, double max_separation_deg, double step_days) {
-            std::vector<double> jds;
-            {
-                py::gil_scoped_release release;
-                jds = find_syzygy_candidates(sun, moon, jd_start_tt, jd_end_tt, false,
-                                             max_separation_deg, step_days);
-            }
-            return convert::shown_as<std::vector<double>>(convert::double_vector_to_list(jds));
-        },
-        py::arg("sun"), py::arg("moon"), py::arg("jd_start_tt"), py::arg("jd_end_tt"),
-        py::arg("max_separation_deg") = 3.0, py::arg("step_days") = 2.0);
-    m.def(
-        "find_lunar_syzygy_candidates",
-        [](const EvaluatorHandle& sun, const EvaluatorHandle& moon, double jd_start_tt,
-           double jd_end_tt, double max_separation_deg, double step_days) {
-            std::vector<double> jds;
-            {
-                py::gil_scoped_release release;
-                jds = find_syzygy_candidates(sun, moon, jd_start_tt, jd_end_tt, true,
-                                             max_separation_deg, step_days);
-            }
-            return convert::shown_as<std::vector<double>>(convert::double_vector_to_list(jds));
-        },
-        py::arg("sun"), py::arg("moon"), py::arg("jd_start_tt"), py::arg("jd_end_tt"),
-        py::arg("max_separation_deg") = 3.0, py::arg("step_days") = 2.0);
+    m.def("find_solar_syzygy_candidates", syzygy_candidates_binding(false), py::arg("sun"),
+          py::arg("moon"), py::arg("jd_start_tt"), py::arg("jd_end_tt"),
+          py::arg("max_separation_deg") = 3.0, py::arg("step_days") = 2.0);
+    m.def("find_lunar_syzygy_candidates", syzygy_candidates_binding(true), py::arg("sun"),
+          py::arg("moon"), py::arg("jd_start_tt"), py::arg("jd_end_tt"),
+          py::arg("max_separation_deg") = 3.0, py::arg("step_days") = 2.0);
 
     // Made only as results: no Python constructor.
     py::class_<Event>(m, "Event")
