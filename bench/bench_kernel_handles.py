@@ -26,7 +26,7 @@ def rss_bytes():
         return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
-def segment_spec(handle):
+def segment_id_of(handle):
     for s in handle.catalog()["summaries"]:
         _, _, target, centre, _, data_type, start_i, end_i = s["descriptor"]
         if (target, centre) == (TARGET, CENTRE):
@@ -37,8 +37,8 @@ def segment_spec(handle):
 def main():
     rows = []
     handle = tn.open_spk_kernel(PATH)
-    spec = segment_spec(handle)
-    evaluator = handle.load_segment_evaluator(*spec)
+    segment_id = segment_id_of(handle)
+    evaluator = handle.load_segment_evaluator(*segment_id)
     kernel = SPK.open(PATH)
     segment = kernel[CENTRE, TARGET]
     spiceypy.furnsh(PATH)
@@ -52,7 +52,8 @@ def main():
         return per_call_seconds(fn, items, 15, unpack=False)
 
     ours_eval = per_call(lambda p: evaluator.position_and_velocity(p[0], p[1]), pairs)
-    ours_handle = per_call(lambda p: handle.segment_position_and_velocity(*spec, p[0], p[1]), pairs)
+    ours_handle = per_call(
+        lambda p: handle.segment_position_and_velocity(*segment_id, p[0], p[1]), pairs)
     jpl = per_call(lambda p: segment.compute_and_differentiate(p[0], p[1]), pairs)
     spice = per_call(lambda et: spiceypy.spkgeo(TARGET, et, "J2000", CENTRE), ets)
     for name, ours in (("SpkSegmentEvaluator.position_and_velocity", ours_eval),
@@ -73,7 +74,7 @@ def main():
 
     def ours_cold():
         h = tn.open_spk_kernel(PATH)
-        h.segment_position_and_velocity(*spec, first_jd)
+        h.segment_position_and_velocity(*segment_id, first_jd)
         h.close()
 
     def jpl_cold():
@@ -97,9 +98,9 @@ def main():
     gc.collect()
     before = rss_bytes()
     full = tn.open_spk_kernel(PATH)
-    specs = [tuple(s["descriptor"][6:8]) + (s["descriptor"][5],)
+    segment_ids = [tuple(s["descriptor"][6:8]) + (s["descriptor"][5],)
              for s in full.catalog()["summaries"]]
-    for s in specs:
+    for s in segment_ids:
         full.load_segment_evaluator(*s)
     after = rss_bytes()
     size = os.path.getsize(PATH)

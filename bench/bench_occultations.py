@@ -13,7 +13,7 @@ import _tavri_native as tn
 from timing import de421_planets_path, median_seconds, print_table
 
 import eclipse_oracles  # tests/support, put on the path by timing
-from de421_planets import BODY_ROUTES, daf_segment_specs
+from de421_planets import BODY_ROUTES, daf_segment_ids
 
 START = 2460676.5  # 2025-01-01
 END = START + 3652.5
@@ -57,17 +57,18 @@ def one_by_one(tasks):
 
 def main():
     path = de421_planets_path()
-    specs = daf_segment_specs(path)
+    segment_ids = daf_segment_ids(path)
     kernel = tn.open_spk_kernel(path)
 
     def body(name):
         route = BODY_ROUTES[name]
-        evaluator = kernel.load_segment_evaluator(*specs[route[0]])
+        evaluator = kernel.load_segment_evaluator(*segment_ids[route[0]])
         for key in route[1:]:
-            evaluator = tn.SumEvaluator(evaluator, kernel.load_segment_evaluator(*specs[key]))
+            evaluator = tn.SumEvaluator(evaluator,
+                                        kernel.load_segment_evaluator(*segment_ids[key]))
         return evaluator
-    earth = tn.SumEvaluator(kernel.load_segment_evaluator(*specs[(3, 0)]),
-                            kernel.load_segment_evaluator(*specs[(399, 3)]))
+    earth = tn.SumEvaluator(kernel.load_segment_evaluator(*segment_ids[(3, 0)]),
+                            kernel.load_segment_evaluator(*segment_ids[(399, 3)]))
     moon = body("Moon")
     planets = {name: body(name) for name in PLANETS}
     geocentric = eclipse_oracles.Geocentric(path)

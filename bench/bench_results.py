@@ -148,7 +148,7 @@ def native_timings(tmp):
 
     path = de421_path()
     segment = SPK.open(path)[MARS_BARYCENTRE]
-    spec = f"{segment.start_i} {segment.end_i} {segment.data_type}"
+    segment_id = f"{segment.start_i} {segment.end_i} {segment.data_type}"
     days, fractions = epochs(PER_CALL, 1)
     files = {"pairs": np.column_stack([days, fractions]), "fresh": days + fractions}
     for n in BATCH_SIZES:
@@ -156,7 +156,7 @@ def native_timings(tmp):
         files[f"batch{n}"] = d + f
     for name, values in files.items():
         np.ascontiguousarray(values, dtype=np.float64).tofile(tmp / name)
-    lines = [f"segment {path} {spec}", f"pairs {tmp / 'pairs'}", f"fresh {tmp / 'fresh'}"]
+    lines = [f"segment {path} {segment_id}", f"pairs {tmp / 'pairs'}", f"fresh {tmp / 'fresh'}"]
     lines += [f"batch {tmp / f'batch{n}'}" for n in BATCH_SIZES]
 
     planet_path, args = planetary_arguments()

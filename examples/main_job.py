@@ -84,16 +84,17 @@ class Sky:
 
     def __init__(self, path):
         self.kernel = tn.open_spk_kernel(str(path))
-        specs = {}
+        segment_ids = {}
         for summary in self.kernel.catalog()["summaries"]:
             _start, _end, target, centre, _frame, data_type, start_i, end_i = summary["descriptor"]
-            specs.setdefault((target, centre), (start_i, end_i, data_type))
-        self.public = [specs[key] for key in PUBLIC_ROUTE]
-        self.routes = {name: [specs[key] for key in route] for name, route in BODY_ROUTES.items()}
+            segment_ids.setdefault((target, centre), (start_i, end_i, data_type))
+        self.public = [segment_ids[key] for key in PUBLIC_ROUTE]
+        self.routes = {name: [segment_ids[key] for key in route]
+                       for name, route in BODY_ROUTES.items()}
         self.planets = tn.NativePlanetaryEvaluator(self.kernel)
 
         def segment(body, centre):
-            return self.kernel.load_segment_evaluator(*specs[(body, centre)])
+            return self.kernel.load_segment_evaluator(*segment_ids[(body, centre)])
         emb = segment(3, 0)
         self.earth = tn.SumEvaluator(emb, segment(399, 3))
         self.moon = tn.SumEvaluator(emb, segment(301, 3))

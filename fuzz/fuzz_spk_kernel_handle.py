@@ -19,27 +19,27 @@ def exercise(fdp, path):
     if handle is target.REFUSED:
         return
     catalog = handle.catalog()
-    specs, requests = [], []
+    segment_ids, requests = [], []
     for summary in catalog["summaries"][:target.MAX_SEGMENTS]:
         start_et, end_et, _, _, _, data_type, start_i, end_i = summary["descriptor"]
-        spec = (start_i, end_i, data_type)
-        segment = target.attempt(handle.load_segment_evaluator, *spec)
+        segment_id = (start_i, end_i, data_type)
+        segment = target.attempt(handle.load_segment_evaluator, *segment_id)
         if segment is target.REFUSED:
             continue
-        specs.append(spec)
+        segment_ids.append(segment_id)
         for jd in target.epochs_jd(fdp, start_et, end_et):
-            requests.append(spec + (jd,))
+            requests.append(segment_id + (jd,))
             target.attempt(segment.evaluate, jd)
             target.attempt(segment.position, jd)
             target.attempt(segment.position_and_velocity, jd, 0.0)
-            target.attempt(handle.segment_position_and_velocity, *spec, jd)
+            target.attempt(handle.segment_position_and_velocity, *segment_id, jd)
         metadata = target.attempt(segment.chebyshev_metadata)
         if metadata is not target.REFUSED:
             target.attempt(segment.chebyshev_records, fdp.ConsumeIntInRange(-1, 3),
                            fdp.ConsumeIntInRange(0, 3))
     if requests:
         target.attempt(handle.batch_segment_position_requests, requests)
-        target.attempt(handle.batch_segment_position_and_velocity, specs, requests[0][3])
+        target.attempt(handle.batch_segment_position_and_velocity, segment_ids, requests[0][3])
     handle.close()
     target.attempt(handle.load_segment_evaluator, 1, 2, 2)
 

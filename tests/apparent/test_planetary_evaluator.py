@@ -207,13 +207,13 @@ def test_light_time_needs_coverage_before_the_epoch(planets_spice, planets_path,
 
 
 ERRORS = [
-    ("13 public specs", lambda p, b: dict(public=p[:13]), RuntimeError,
+    ("13 public segments", lambda p, b: dict(public=p[:13]), RuntimeError,
      "admitted planetary evaluator requires 14 public route specs"),
-    ("15 public specs", lambda p, b: dict(public=p + p[:1]), RuntimeError,
+    ("15 public segments", lambda p, b: dict(public=p + p[:1]), RuntimeError,
      "admitted planetary evaluator requires 14 public route specs"),
-    ("public spec of 2", lambda p, b: dict(public=[p[0][:2]] + p[1:]), RuntimeError,
+    ("public segment of 2", lambda p, b: dict(public=[p[0][:2]] + p[1:]), RuntimeError,
      "public segment spec must be a 3-tuple"),
-    ("body spec of 4", lambda p, b: dict(body_specs={**b, "Mars": [b["Mars"][0] + (1,)]}),
+    ("body segment of 4", lambda p, b: dict(body_specs={**b, "Mars": [b["Mars"][0] + (1,)]}),
      RuntimeError, "body segment spec must be a 3-tuple"),
     ("Earth", lambda p, b: dict(bodies=["Earth"]), RuntimeError,
      "admitted evaluator received unsupported body: Earth"),
@@ -228,7 +228,7 @@ ERRORS = [
     ("missing route", lambda p, b: dict(bodies=["Mars"],
                                         body_specs={k: v for k, v in b.items() if k != "Mars"}),
      RuntimeError, "missing admitted route specs for body: Mars"),
-    ("unknown spec", lambda p, b: dict(body_specs={**b, "Mars": [(1, 2, 2)]}), ValueError,
+    ("unknown segment", lambda p, b: dict(body_specs={**b, "Mars": [(1, 2, 2)]}), ValueError,
      "SPK segment payload has no matching descriptor coverage"),
     ("outside coverage", lambda p, b: dict(jd=2200000.5), ValueError,
      "SPK evaluator epoch is outside descriptor coverage"),
@@ -236,7 +236,8 @@ ERRORS = [
     ("no bodies, outside coverage", lambda p, b: dict(bodies=[], jd=2200000.5), ValueError,
      "SPK evaluator epoch is outside descriptor coverage"),
     # Every route of the dict is admitted, also that of a body not requested.
-    ("unknown spec, body not requested", lambda p, b: dict(body_specs={**b, "Pluto": [(1, 2, 2)]}),
+    ("unknown segment, body not requested",
+     lambda p, b: dict(body_specs={**b, "Pluto": [(1, 2, 2)]}),
      ValueError, "SPK segment payload has no matching descriptor coverage"),
     ("matrix of 2 rows", lambda p, b: dict(matrix=IDENTITY[:2]), RuntimeError,
      "mat3 must have exactly 3 rows"),
@@ -278,14 +279,14 @@ def test_argument_forms(tn, planets, routes):
     with pytest.raises(TypeError):  # a str is not a sequence of names here
         planets.evaluate_all_planets_apparent_geocentric_ecliptic(
             "Sun", public, body_specs, 2451545.0, 23.4, IDENTITY)
-    with pytest.raises(RuntimeError):  # a float inside a spec fails its int cast
+    with pytest.raises(RuntimeError):  # a float inside a segment triple fails its int cast
         planets.evaluate_all_planets_apparent_geocentric_ecliptic(
             ["Sun"], [(1.5, 2, 2)] + list(public[1:]), body_specs, 2451545.0, 23.4, IDENTITY)
     with pytest.raises(TypeError):  # an item that is not iterable
         planets.evaluate_all_planets_apparent_geocentric_ecliptic(
             ["Sun"], [7] + list(public[1:]), body_specs, 2451545.0, 23.4, IDENTITY)
-    # A spec's elements are converted last to first: the out-of-range data
-    # type is reported before the str start word, in specs and in routes.
+    # A segment triple's elements are converted last to first: the out-of-range data
+    # type is reported before the str start word, in public_specs and in routes.
     for publics, routes_ in [([("x", 1, 2**40)] + list(public[1:]), body_specs),
                              (public, {**body_specs, "Sun": [("x", 1, 2**40)]})]:
         with pytest.raises(RuntimeError, match="^Unable to cast Python instance of type <class 'int'>"):

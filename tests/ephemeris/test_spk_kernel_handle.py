@@ -83,16 +83,16 @@ def test_de421_states_match_cspice_and_jplephem(tn, de421_path, loaded):
     handle = tn.open_spk_kernel(de421_path)
     kernel = SPK.open(de421_path)
     try:
-        for index, (target, centre, start, end, spec) in enumerate(segments(handle)):
+        for index, (target, centre, start, end, segment_id) in enumerate(segments(handle)):
             jpl = kernel.segments[index]
             assert (jpl.target, jpl.center) == (target, centre)
             for jd, jd2 in epochs_within(start, end, 40, target):
-                position, velocity = handle.segment_position_and_velocity(*spec, jd, jd2)
+                position, velocity = handle.segment_position_and_velocity(*segment_id, jd, jd2)
                 assert_state_close(position, velocity,
                                    *spice_state_km_per_day(target, centre, jd, jd2))
                 ref_position, ref_velocity = jpl.compute_and_differentiate(jd, jd2)
                 assert_state_close(position, velocity, ref_position, ref_velocity)
-                assert handle.segment_position(*spec, jd, jd2) == position
+                assert handle.segment_position(*segment_id, jd, jd2) == position
     finally:
         kernel.close()
 
@@ -101,8 +101,8 @@ def test_de421_records_are_jplephems_arrays(tn, de421_path):
     handle = tn.open_spk_kernel(de421_path)
     kernel = SPK.open(de421_path)
     try:
-        for index, (_, _, _, _, spec) in enumerate(segments(handle)):
-            evaluator = handle.load_segment_evaluator(*spec)
+        for index, (_, _, _, _, segment_id) in enumerate(segments(handle)):
+            evaluator = handle.load_segment_evaluator(*segment_id)
             _, _, coefficients = kernel.segments[index].load_array()
             init, intlen, count, components, per_component = evaluator.chebyshev_metadata()
             assert (components, count, per_component) == coefficients.shape
@@ -121,9 +121,9 @@ def test_type3_and_type13_match_cspice_also_big_endian(tn, request, loaded, big_
     little = tn.open_spk_kernel(path)
     big = tn.open_spk_kernel(big_endian(path))
     assert big.catalog()["summaries"] == little.catalog()["summaries"]
-    for target, centre, start, end, spec in segments(little):
+    for target, centre, start, end, segment_id in segments(little):
         for jd, jd2 in epochs_within(start, end, 60, 5):
-            position, velocity = little.segment_position_and_velocity(*spec, jd, jd2)
+            position, velocity = little.segment_position_and_velocity(*segment_id, jd, jd2)
             ref_position, ref_velocity = spice_state_km_per_day(target, centre, jd, jd2)
             if kernel == "type3":
                 assert_state_close(position, velocity, ref_position, ref_velocity)
@@ -135,7 +135,7 @@ def test_type3_and_type13_match_cspice_also_big_endian(tn, request, loaded, big_
                 speed = np.linalg.norm(ref_velocity)
                 assert np.allclose(position, ref_position, rtol=0, atol=5e-5 * speed / DAY)
                 assert np.allclose(velocity, ref_velocity, rtol=0, atol=1e-7 * speed)
-            assert big.segment_position_and_velocity(*spec, jd, jd2) == (position, velocity)
+            assert big.segment_position_and_velocity(*segment_id, jd, jd2) == (position, velocity)
 
 
 def test_catalog_is_read_daf_catalog(tn, de421_path, type13_path):
@@ -146,9 +146,10 @@ def test_catalog_is_read_daf_catalog(tn, de421_path, type13_path):
 def test_handle_and_file_function_agree(tn, type3_path, type13_path):
     for path in (type3_path, type13_path):
         handle = tn.open_spk_kernel(path)
-        for _, _, start, end, spec in segments(handle):
-            own = tn.load_spk_segment_evaluator(path, spec[0], spec[1], True, spec[2])
-            cached = handle.load_segment_evaluator(*spec)
+        for _, _, start, end, segment_id in segments(handle):
+            start_i, end_i, data_type = segment_id
+            own = tn.load_spk_segment_evaluator(path, start_i, end_i, True, data_type)
+            cached = handle.load_segment_evaluator(*segment_id)
             assert own is not cached
             for jd, jd2 in epochs_within(start, end, 5, 1):
                 assert own.position_and_velocity(jd, jd2) == cached.position_and_velocity(jd, jd2)
@@ -157,9 +158,9 @@ def test_handle_and_file_function_agree(tn, type3_path, type13_path):
 def test_type13_is_read_through_the_open_file(tn, type13_path, copy_of):
     path = copy_of(type13_path, "moved.bsp")
     handle = tn.open_spk_kernel(path)
-    (_, _, start, _, spec), = segments(handle)
+    (_, _, start, _, segment_id), = segments(handle)
     os.unlink(path)  # the handle's open stream still reads the file
-    assert handle.segment_position(*spec, start / DAY + J2000)[0] != 0.0
+    assert handle.segment_position(*segment_id, start / DAY + J2000)[0] != 0.0
 
 
 def test_file_function_resolves_duplicates_to_the_first(tn, type3_path, patched):
@@ -197,7 +198,7 @@ def test_cache_limit_from_environment(tn, monkeypatch, de421_path, value, limit)
 def test_lru_order(tn, monkeypatch, de421_path):
     monkeypatch.setenv(CACHE_ENV, "2")
     handle = tn.open_spk_kernel(de421_path)
-    a, b, c = [spec for *_, spec in segments(handle)[:3]]
+    a, b, c = [segment_id for *_, segment_id in segments(handle)[:3]]
     first_a = handle.load_segment_evaluator(*a)
     first_b = handle.load_segment_evaluator(*b)
     assert handle.load_segment_evaluator(*a) is first_a
@@ -219,17 +220,19 @@ def test_lru_order(tn, monkeypatch, de421_path):
 def test_limit_zero_never_caches(tn, monkeypatch, de421_path):
     monkeypatch.setenv(CACHE_ENV, "0")
     handle = tn.open_spk_kernel(de421_path)
-    *_, spec = segments(handle)[0]
-    assert handle.load_segment_evaluator(*spec) is not handle.load_segment_evaluator(*spec)
+    *_, segment_id = segments(handle)[0]
+    first = handle.load_segment_evaluator(*segment_id)
+    assert handle.load_segment_evaluator(*segment_id) is not first
     assert handle.segment_cache_size() == 0
 
 
 def test_default_cache_keeps_every_de421_segment(tn, de421_path):
     handle = tn.open_spk_kernel(de421_path)
-    specs = [spec for *_, spec in segments(handle)]
-    first = [handle.load_segment_evaluator(*spec) for spec in specs]
-    assert handle.segment_cache_size() == len(specs) == 12
-    assert all(handle.load_segment_evaluator(*spec) is e for spec, e in zip(specs, first))
+    segment_ids = [segment_id for *_, segment_id in segments(handle)]
+    first = [handle.load_segment_evaluator(*segment_id) for segment_id in segment_ids]
+    assert handle.segment_cache_size() == len(segment_ids) == 12
+    assert all(handle.load_segment_evaluator(*segment_id) is e
+               for segment_id, e in zip(segment_ids, first))
 
 
 # --- batches, requests and argument handling ---
@@ -237,17 +240,18 @@ def test_default_cache_keeps_every_de421_segment(tn, de421_path):
 
 def test_batches(tn, de421_path):
     handle = tn.open_spk_kernel(de421_path)
-    specs = [spec for *_, spec in segments(handle)]
+    segment_ids = [segment_id for *_, segment_id in segments(handle)]
     jd, jd2 = 2455000.0, 0.25
-    batch = handle.batch_segment_position_and_velocity(specs, jd, jd2)
-    assert batch == [handle.segment_position_and_velocity(*s, jd, jd2) for s in specs]
-    # Lists and other iterables work as specs; a generator works as the batch.
-    assert handle.batch_segment_position_and_velocity((list(s) for s in specs), jd=jd,
+    batch = handle.batch_segment_position_and_velocity(segment_ids, jd, jd2)
+    assert batch == [handle.segment_position_and_velocity(*s, jd, jd2) for s in segment_ids]
+    # Lists and other iterables work as segment triples; a generator works as the batch.
+    assert handle.batch_segment_position_and_velocity((list(s) for s in segment_ids), jd=jd,
                                                       jd2=jd2) == batch
-    requests = [(*specs[0], jd), [*specs[1], jd, jd2], (*specs[2], jd + jd2)]
+    requests = [(*segment_ids[0], jd), [*segment_ids[1], jd, jd2], (*segment_ids[2], jd + jd2)]
     assert handle.batch_segment_position_requests(requests) == [
-        handle.segment_position(*specs[0], jd, 0.0), handle.segment_position(*specs[1], jd, jd2),
-        handle.segment_position(*specs[2], jd + jd2)]
+        handle.segment_position(*segment_ids[0], jd, 0.0),
+        handle.segment_position(*segment_ids[1], jd, jd2),
+        handle.segment_position(*segment_ids[2], jd + jd2)]
     assert handle.batch_segment_position_and_velocity([], jd) == []
     assert handle.batch_segment_position_requests([]) == []
 
@@ -280,37 +284,38 @@ def test_batches(tn, de421_path):
 ])
 def test_argument_errors(tn, de421_path, call, error, message):
     handle = tn.open_spk_kernel(de421_path)
-    *_, spec = segments(handle)[0]
+    *_, segment_id = segments(handle)[0]
     with pytest.raises(error, match=message):
-        call(handle, spec)
+        call(handle, segment_id)
     # Nothing was half-done: the handle still answers.
-    assert handle.segment_position(*spec, 2451545.0)
+    assert handle.segment_position(*segment_id, 2451545.0)
 
 
 def test_batch_stops_at_the_first_failure(tn, de421_path):
     handle = tn.open_spk_kernel(de421_path)
-    specs = [spec for *_, spec in segments(handle)]
+    segment_ids = [segment_id for *_, segment_id in segments(handle)]
     with pytest.raises(ValueError, match="no matching descriptor coverage"):
-        handle.batch_segment_position_and_velocity([specs[0], (1, 2, 2), specs[1]], 2451545.0)
+        handle.batch_segment_position_and_velocity([segment_ids[0], (1, 2, 2), segment_ids[1]],
+                                                   2451545.0)
     # The load before the failure stays cached; the one after never happened.
     assert handle.segment_cache_size() == 1
 
 
 def test_closed_handle(tn, de421_path):
     handle = tn.open_spk_kernel(de421_path)
-    *_, spec = segments(handle)[0]
-    held = handle.load_segment_evaluator(*spec)
+    *_, segment_id = segments(handle)[0]
+    held = handle.load_segment_evaluator(*segment_id)
     catalog = handle.catalog()
     handle.close()
     handle.close()
     assert handle.catalog() == catalog
     assert handle.segment_cache_size() == 0
     assert handle.segment_cache_limit() == 16
-    for call in (lambda: handle.segment_position(*spec, 2451545.0),
-                 lambda: handle.segment_position_and_velocity(*spec, 2451545.0),
-                 lambda: handle.load_segment_evaluator(*spec),
-                 lambda: handle.batch_segment_position_and_velocity([spec], 2451545.0),
-                 lambda: handle.batch_segment_position_requests([(*spec, 2451545.0)])):
+    for call in (lambda: handle.segment_position(*segment_id, 2451545.0),
+                 lambda: handle.segment_position_and_velocity(*segment_id, 2451545.0),
+                 lambda: handle.load_segment_evaluator(*segment_id),
+                 lambda: handle.batch_segment_position_and_velocity([segment_id], 2451545.0),
+                 lambda: handle.batch_segment_position_requests([(*segment_id, 2451545.0)])):
         with pytest.raises(RuntimeError, match="^native SPK kernel handle is closed$"):
             call()
     assert handle.batch_segment_position_and_velocity([], 2451545.0) == []
@@ -361,8 +366,8 @@ def test_naif_daf_identification_is_accepted(tn, type3_path, patched, loaded):
     path = patched(type3_path, lambda d: d.__setitem__(slice(0, 8), b"NAIF/DAF"))
     handle = tn.open_spk_kernel(path)
     assert handle.catalog()["locidw"] == "NAIF/DAF"
-    *_, start, _, spec = segments(handle)[0]
-    assert handle.segment_position(*spec, start / DAY + J2000)
+    *_, start, _, segment_id = segments(handle)[0]
+    assert handle.segment_position(*segment_id, start / DAY + J2000)
 
 
 def word_of(data, word):
@@ -442,11 +447,11 @@ def test_damaged_type13_segment(tn, type13_path, patched):
 
     path = patched(type13_path, edit)
     handle = tn.open_spk_kernel(path)
-    (_, _, _, _, spec), = segments(handle)
+    (_, _, _, _, segment_id), = segments(handle)
     for _ in range(2):
         with pytest.raises(RuntimeError,
                            match="^SPK type 13 payload length does not match descriptor bounds$"):
-            handle.load_segment_evaluator(*spec)
+            handle.load_segment_evaluator(*segment_id)
     assert handle.segment_cache_size() == 0
 
 
@@ -458,11 +463,11 @@ def test_damaged_type13_segment(tn, type13_path, patched):
 def test_invalid_coverage(tn, type3_path, patched, end_et, message):
     path = patched(type3_path, damage_coverage(0, end_et))
     handle = tn.open_spk_kernel(path)
-    *_, spec = segments(handle)[0]
+    *_, segment_id = segments(handle)[0]
     with pytest.raises(ValueError, match="^" + re.escape(message) + "$"):
-        handle.load_segment_evaluator(*spec)
+        handle.load_segment_evaluator(*segment_id)
     with pytest.raises(ValueError, match="^" + re.escape(message) + "$"):
-        tn.load_spk_segment_evaluator(path, spec[0], spec[1], True, spec[2])
+        tn.load_spk_segment_evaluator(path, segment_id[0], segment_id[1], True, segment_id[2])
 
 
 def test_coverage_past_the_last_record(tn, type3_path, patched):
@@ -471,10 +476,10 @@ def test_coverage_past_the_last_record(tn, type3_path, patched):
     records_end = first + n * intlen
     path = patched(type3_path, damage_coverage(0, records_end + 10 * DAY))
     handle = tn.open_spk_kernel(path)
-    *_, spec = segments(handle)[0]
-    assert handle.segment_position(*spec, records_end / DAY + J2000)
+    *_, segment_id = segments(handle)[0]
+    assert handle.segment_position(*segment_id, records_end / DAY + J2000)
     with pytest.raises(ValueError, match="^SPK evaluator record index is outside descriptor payload$"):
-        handle.segment_position(*spec, (records_end + 5 * DAY) / DAY + J2000)
+        handle.segment_position(*segment_id, (records_end + 5 * DAY) / DAY + J2000)
 
 
 # --- threads ---
@@ -482,11 +487,12 @@ def test_coverage_past_the_last_record(tn, type3_path, patched):
 
 def test_threads_share_one_handle_and_one_evaluator(tn, de421_path):
     handle = tn.open_spk_kernel(de421_path)
-    specs = [spec for *_, spec in segments(handle)]
+    segment_ids = [segment_id for *_, segment_id in segments(handle)]
     rng = np.random.default_rng(11)
     epochs = (2451545.0 + rng.uniform(-20000, 20000, 200)).tolist()
-    shared = handle.load_segment_evaluator(*specs[2])
-    serial_handle = [[handle.segment_position_and_velocity(*s, jd) for jd in epochs] for s in specs]
+    shared = handle.load_segment_evaluator(*segment_ids[2])
+    serial_handle = [[handle.segment_position_and_velocity(*s, jd) for jd in epochs]
+                     for s in segment_ids]
     serial_shared = [shared.position_and_velocity(jd) for jd in epochs]
 
     results, errors = {}, []
@@ -495,7 +501,7 @@ def test_threads_share_one_handle_and_one_evaluator(tn, de421_path):
         try:
             if index % 2:
                 results[index] = [[handle.segment_position_and_velocity(*s, jd) for jd in epochs]
-                                  for s in specs]
+                                  for s in segment_ids]
             else:
                 results[index] = [shared.position_and_velocity(jd) for jd in epochs]
         except Exception as error:  # pragma: no cover - reported below
@@ -515,14 +521,14 @@ def test_threads_loading_with_a_tiny_cache(tn, monkeypatch, de421_path):
     # A cache of 1 makes every thread evict and reload under the handle mutex.
     monkeypatch.setenv(CACHE_ENV, "1")
     handle = tn.open_spk_kernel(de421_path)
-    specs = [spec for *_, spec in segments(handle)][:4]
-    expected = handle.batch_segment_position_and_velocity(specs, 2451600.5)
+    segment_ids = [segment_id for *_, segment_id in segments(handle)][:4]
+    expected = handle.batch_segment_position_and_velocity(segment_ids, 2451600.5)
     out, errors = [], []
 
     def work():
         try:
             for _ in range(10):
-                out.append(handle.batch_segment_position_and_velocity(specs, 2451600.5))
+                out.append(handle.batch_segment_position_and_velocity(segment_ids, 2451600.5))
         except Exception as error:  # pragma: no cover - reported below
             errors.append(error)
 

@@ -97,7 +97,7 @@ def harmogram_trace(tn, samples, harmonics):
 
 
 def test_result_shapes(tn, de421_path, mars, ev, kernel, planets, iers_series, speculum, cloud):
-    spec = (mars.start_i, mars.end_i, mars.data_type)
+    segment_id = (mars.start_i, mars.end_i, mars.data_type)
     summaries = len(SPK.open(de421_path).segments)
     sum_ = "dict{name: bytes, descriptor: tuple[float, float, int, int, int, int, int, int]}"
     spline = tn.CubicSmoothingSpline([0.0, 1.0, 2.0, 3.0], [0.0, 1.0, 0.0, 1.0], 0.5)
@@ -113,11 +113,12 @@ def test_result_shapes(tn, de421_path, mars, ev, kernel, planets, iers_series, s
         (ev.position_and_velocity(J2000, 0.25), "tuple[2 list[3 float]]"),
         (ev.chebyshev_metadata(), "tuple[float, float, int, int, int]"),
         (ev.chebyshev_records(0, 2), "tuple[2 tuple[3 tuple[11 float]]]"),
-        (kernel.segment_position(*spec, J2000), "list[3 float]"),
-        (kernel.segment_position_and_velocity(*spec, J2000), "tuple[2 list[3 float]]"),
-        (kernel.batch_segment_position_and_velocity([spec] * 2, J2000),
+        (kernel.segment_position(*segment_id, J2000), "list[3 float]"),
+        (kernel.segment_position_and_velocity(*segment_id, J2000), "tuple[2 list[3 float]]"),
+        (kernel.batch_segment_position_and_velocity([segment_id] * 2, J2000),
          "list[2 tuple[2 list[3 float]]]"),
-        (kernel.batch_segment_position_requests([spec + (J2000,)] * 3), "list[3 list[3 float]]"),
+        (kernel.batch_segment_position_requests([segment_id + (J2000,)] * 3),
+         "list[3 list[3 float]]"),
         (kernel.catalog(), "dict{locidw: str, locfmt: str, nd: int, ni: int, fward: int, bward: "
                            "int, free: int, little_endian: bool, summaries: "
                            f"list[{summaries} {sum_}]}}"),
@@ -184,9 +185,9 @@ def record_fields(record):
 
 
 def test_a_large_result_is_built_without_a_collection_and_left_tracked(mars, ev, kernel):
-    spec = (mars.start_i, mars.end_i, mars.data_type)
+    segment_id = (mars.start_i, mars.end_i, mars.data_type)
     epochs = (J2000 + np.linspace(0.0, 3000.0, 50_000)).tolist()
-    requests = [spec + (jd,) for jd in epochs]
+    requests = [segment_id + (jd,) for jd in epochs]
     collections = []
 
     def count(phase, info):
@@ -195,7 +196,7 @@ def test_a_large_result_is_built_without_a_collection_and_left_tracked(mars, ev,
 
     for call in (lambda: ev.evaluate_batch(epochs),
                  lambda: kernel.batch_segment_position_requests(requests),
-                 lambda: kernel.batch_segment_position_and_velocity([spec] * 20_000, J2000)):
+                 lambda: kernel.batch_segment_position_and_velocity([segment_id] * 20_000, J2000)):
         gc.collect()
         gc.callbacks.append(count)
         try:
@@ -440,18 +441,18 @@ def test_sequence_items_are_read_at_their_index_while_the_sequence_changes(tn):
     assert tn.horner((1.0, Float(2.0), 3), 0.5) == tn.horner([1.0, 2.0, 3.0], 0.5)
 
 
-class Spec:
-    """An iterable segment spec whose conversion empties `specs`."""
+class EmptyingSegmentId:
+    """An iterable segment triple whose conversion empties the list it stands in."""
 
-    def __init__(self, specs, words):
-        self.specs, self.words = specs, words
+    def __init__(self, segment_ids, words):
+        self.segment_ids, self.words = segment_ids, words
 
     def __iter__(self):
-        self.specs.clear()
+        self.segment_ids.clear()
         return iter(self.words)
 
 
-def test_spec_lists_are_read_as_their_iterator_reads_them(planets_path, planets):
+def test_segment_lists_are_read_as_their_iterator_reads_them(planets_path, planets):
     public, routes = planetary_routes(planets_path)
     expected = planets(["Sun", "Mars"])
     assert planets(("Sun", "Mars"), public=tuple(public)) == expected
@@ -459,7 +460,7 @@ def test_spec_lists_are_read_as_their_iterator_reads_them(planets_path, planets)
     assert planets(["Sun", "Mars"], routes={k: tuple(v) for k, v in routes.items()}) == expected
     # A list shortened while it is converted ends where its iterator would end.
     changing = list(public)
-    changing[0] = Spec(changing, public[0])
+    changing[0] = EmptyingSegmentId(changing, public[0])
     with pytest.raises(RuntimeError,
                        match="^admitted planetary evaluator requires 14 public route specs$"):
         planets(["Sun"], public=changing)

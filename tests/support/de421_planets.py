@@ -69,11 +69,11 @@ def ensure_de421_planets_spk(path=DEFAULT_PATH):
     return ensure_file(path, write)
 
 
-def daf_segment_specs(path):
+def daf_segment_ids(path):
     """The same map read with CSPICE's DAF routines (independent of the module)."""
     import spiceypy
 
-    specs = {}
+    segment_ids = {}
     handle = spiceypy.dafopr(str(path))
     try:
         spiceypy.dafbfs(handle)
@@ -81,28 +81,28 @@ def daf_segment_specs(path):
         while found:
             dc, ic = spiceypy.dafus(spiceypy.dafgs(), 2, 6)
             target, centre, _frame, data_type, start_i, end_i = (int(v) for v in ic)
-            specs.setdefault((target, centre), (start_i, end_i, data_type))
+            segment_ids.setdefault((target, centre), (start_i, end_i, data_type))
             found = spiceypy.daffna()
     finally:
         spiceypy.dafcls(handle)
-    return specs
+    return segment_ids
 
 
 def segment_loader(kernel, path):
     """load(body, centre): the SpkSegmentEvaluator of that pair from `kernel`,
     the module's handle of the file at `path`."""
-    specs = daf_segment_specs(path)
+    segment_ids = daf_segment_ids(path)
 
     def load(body, centre):
-        return kernel.load_segment_evaluator(*specs[(body, centre)])
+        return kernel.load_segment_evaluator(*segment_ids[(body, centre)])
     return load
 
 
 def planetary_routes(path):
     """(public_specs, body_specs) for NativePlanetaryEvaluator over the file."""
-    specs = daf_segment_specs(path)
-    public = [specs[key] for key in PUBLIC_ROUTE]
-    bodies = {name: [specs[key] for key in route] for name, route in BODY_ROUTES.items()}
+    segment_ids = daf_segment_ids(path)
+    public = [segment_ids[key] for key in PUBLIC_ROUTE]
+    bodies = {name: [segment_ids[key] for key in route] for name, route in BODY_ROUTES.items()}
     return public, bodies
 
 
