@@ -170,12 +170,11 @@ public:
         const double key = std::nearbyint(az * kMemoKeyScale) / kMemoKeyScale;
         const auto found = memo_.find(key);
         if (found != memo_.end()) return found->second;
-        const auto point = penumbral_generator_earth_point(row_, az);
-        if (!point) {
+        const auto x = penumbral_generator_earth_xyz(row_, az);
+        if (!x) {
             throw std::runtime_error("penumbral envelope root escaped its cone arc");
         }
-        const Vec3 x{point->xyz_itrf_km[0], point->xyz_itrf_km[1], point->xyz_itrf_km[2]};
-        const double value = after_.clearance(x) - before_.clearance(x);
+        const double value = after_.clearance(*x) - before_.clearance(*x);
         if (!std::isfinite(value)) {
             throw std::runtime_error("azimuth root objective must remain finite");
         }

@@ -149,9 +149,18 @@ double penumbral_half_chord_sq(const PenumbralShadowBasisRow& row, double azimut
     return ellipsoid_quadratic(g.point, g.direction).discriminant * squared_length(g.direction);
 }
 
-std::optional<PenumbralEnvelopeCandidate> penumbral_generator_earth_point(
-    const PenumbralShadowBasisRow& row, double azimuth_rad) {
-    const double r = normalize_radians(azimuth_rad);
+namespace {
+
+// The Earth point of the generator at the reduced azimuth r and the signed
+// squared half-chord of its line; penumbral_generator_earth_point says which
+// intersection is taken and when it throws.
+struct GeneratorEarthHit {
+    Vec3 xyz_km;
+    double signed_half_chord_sq_km2 = 0.0;
+};
+
+std::optional<GeneratorEarthHit> generator_earth_hit(const PenumbralShadowBasisRow& row,
+                                                     double r) {
     const Generator g = generator_at(row, r);
     const EllipsoidLineIntersection hit = intersect_line_wgs84_ellipsoid(g.point, g.direction);
     if (!hit.hit) {
@@ -169,8 +178,31 @@ std::optional<PenumbralEnvelopeCandidate> penumbral_generator_earth_point(
         throw std::runtime_error(
             "penumbral generator has no physical Earth intersection beyond the Moon");
     }
-    const Vec3 x{g.point.x + t * g.direction.x, g.point.y + t * g.direction.y,
-                 g.point.z + t * g.direction.z};
+    return GeneratorEarthHit{
+        Vec3{g.point.x + t * g.direction.x, g.point.y + t * g.direction.y,
+             g.point.z + t * g.direction.z},
+        hit.discriminant * squared_length(g.direction)};
+}
+
+}  // namespace
+
+std::optional<Vec3> penumbral_generator_earth_xyz(const PenumbralShadowBasisRow& row,
+                                                  double azimuth_rad) {
+    const auto hit = generator_earth_hit(row, normalize_radians(azimuth_rad));
+    if (!hit) {
+        return std::nullopt;
+    }
+    return hit->xyz_km;
+}
+
+std::optional<PenumbralEnvelopeCandidate> penumbral_generator_earth_point(
+    const PenumbralShadowBasisRow& row, double azimuth_rad) {
+    const double r = normalize_radians(azimuth_rad);
+    const auto hit = generator_earth_hit(row, r);
+    if (!hit) {
+        return std::nullopt;
+    }
+    const Vec3& x = hit->xyz_km;
     const double rho = std::hypot(x.x, x.y);
     PenumbralEnvelopeCandidate out;
     out.azimuth_rad = r;
@@ -179,7 +211,7 @@ std::optional<PenumbralEnvelopeCandidate> penumbral_generator_earth_point(
     // elevation is the geodetic latitude.
     out.latitude_deg = std::atan2(x.z / kB2, rho / kA2) * kRadToDeg;
     out.longitude_deg = rho != 0.0 ? wrap_degrees_below_180(std::atan2(x.y, x.x) * kRadToDeg) : 0.0;
-    out.signed_half_chord_sq_km2 = hit.discriminant * squared_length(g.direction);
+    out.signed_half_chord_sq_km2 = hit->signed_half_chord_sq_km2;
     return out;
 }
 

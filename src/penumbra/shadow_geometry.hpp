@@ -124,4 +124,10 @@ double penumbral_half_chord_sq(const PenumbralShadowBasisRow& row, double azimut
 std::optional<PenumbralEnvelopeCandidate> penumbral_generator_earth_point(
     const PenumbralShadowBasisRow& row, double azimuth_rad);
 
+// The Earth point alone (km) of penumbral_generator_earth_point, the same bits
+// without the geodetic coordinates, for objectives evaluated many times per
+// search. Throws as penumbral_generator_earth_point.
+std::optional<Vec3> penumbral_generator_earth_xyz(const PenumbralShadowBasisRow& row,
+                                                  double azimuth_rad);
+
 }  // namespace tavri::native
