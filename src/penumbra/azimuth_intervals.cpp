@@ -260,9 +260,7 @@ double penumbral_arc_limb_endpoint(const PenumbralShadowBasisRow& row, double az
     }
     // The root's offset from the maximum in [-pi, pi), then moved a turn to
     // the side of the maximum the endpoint was searched on.
-    double wrapped = std::fmod(root - az_max + std::numbers::pi, kTwoPi);
-    if (wrapped < 0.0) wrapped += kTwoPi;
-    double delta = wrapped - std::numbers::pi;
+    double delta = fmod_reduce_radians(root - az_max + std::numbers::pi) - std::numbers::pi;
     if (direction < 0 && delta > 0.0) delta -= kTwoPi;
     if (direction > 0 && delta < 0.0) delta += kTwoPi;
     return az_max + delta;
