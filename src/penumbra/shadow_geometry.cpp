@@ -17,8 +17,6 @@ bool finite3(const Vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-double squared_length(const Vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
-
 // A generator X(t) = point + t direction of the cone.
 struct Generator {
     Vec3 point;
@@ -66,7 +64,7 @@ void PenumbralShadowRow::validate() const {
     if (!finite3(axis)) {
         throw std::invalid_argument("penumbral shadow axis must be finite");
     }
-    const double s = squared_length(axis);
+    const double s = dot(axis, axis);
     if (!std::isfinite(s) || std::fabs(s - 1.0) > kPenumbralUnitTolerance) {
         throw std::invalid_argument("penumbral shadow axis must be unit length");
     }
@@ -115,7 +113,7 @@ void validate_shadow_basis(const PenumbralShadowBasisRow& row) {
         if (!finite3(*basis)) {
             throw std::invalid_argument("penumbral shadow basis must be finite");
         }
-        if (std::fabs(squared_length(*basis) - 1.0) > kPenumbralUnitTolerance) {
+        if (std::fabs(dot(*basis, *basis) - 1.0) > kPenumbralUnitTolerance) {
             throw std::invalid_argument("penumbral shadow basis must be unit length");
         }
         if (std::fabs(dot(*basis, row.shadow.axis)) > kPenumbralUnitTolerance) {
@@ -146,7 +144,7 @@ EllipsoidLineIntersection intersect_line_wgs84_ellipsoid(const Vec3& point, cons
 
 double penumbral_half_chord_sq(const PenumbralShadowBasisRow& row, double azimuth_rad) {
     const Generator g = generator_at(row, azimuth_rad);
-    return ellipsoid_quadratic(g.point, g.direction).discriminant * squared_length(g.direction);
+    return ellipsoid_quadratic(g.point, g.direction).discriminant * dot(g.direction, g.direction);
 }
 
 namespace {
@@ -181,7 +179,7 @@ std::optional<GeneratorEarthHit> generator_earth_hit(const PenumbralShadowBasisR
     return GeneratorEarthHit{
         Vec3{g.point.x + t * g.direction.x, g.point.y + t * g.direction.y,
              g.point.z + t * g.direction.z},
-        hit.discriminant * squared_length(g.direction)};
+        hit.discriminant * dot(g.direction, g.direction)};
 }
 
 }  // namespace
