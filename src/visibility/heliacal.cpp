@@ -69,13 +69,35 @@ SearchDays search_days_from(double jd_start, double lon, double delta_t, double 
     return SearchDays{m0, jd_start, delta_t, rate};
 }
 
-double star_altitude_at(const IEvaluator& star_eval, double jd_ut, double lat, double lon,
-                        double delta_t) {
-    return target_topocentric_altitude(star_eval, jd_ut, lat, lon, kStarPressureMbar,
-                                       kStarTemperatureC, false, delta_t, nullptr);
-}
+// The Sun's crossing of -arcus_visionis on the morning of the day that
+// begins at midnight_ut and the star's altitude then.
+struct MorningSighting {
+    double crossing_ut;
+    double star_altitude_deg;
+};
 
-bool star_above_horizon(double altitude_deg) { return altitude_deg > kHeliacalStarHorizonDeg; }
+// The steps of the morning test after the elongation: the Sun's crossing,
+// then the star's altitude at it. A crossing before not_before_ut, when
+// given, is not seen and its altitude is not evaluated.
+std::optional<MorningSighting> morning_sighting(const IEvaluator& star_eval,
+                                                const IEvaluator& sun_eval, double midnight_ut,
+                                                double lat, double lon, double arcus_visionis_val,
+                                                double delta_t, const IEvaluator* earth_eval,
+                                                std::optional<double> not_before_ut) {
+    const std::optional<double> crossing = find_sun_at_alt(
+        sun_eval, midnight_ut, lat, lon, -arcus_visionis_val, true, delta_t, earth_eval);
+    if (!crossing || (not_before_ut && !(*crossing >= *not_before_ut))) {
+        return std::nullopt;
+    }
+    const double altitude = target_topocentric_altitude(
+        star_eval, *crossing, lat, lon, kStarPressureMbar, kStarTemperatureC, false, delta_t,
+        nullptr);
+    // Written so that a NaN altitude is not seen either.
+    if (!(altitude > kHeliacalStarHorizonDeg)) {
+        return std::nullopt;
+    }
+    return MorningSighting{*crossing, altitude};
+}
 
 }  // namespace
 
@@ -109,17 +131,14 @@ HeliacalEvent heliacal_rising_day_check(const IEvaluator& star_eval, const IEval
     if (!(elongation < 0.0)) {
         return not_found(kRisingKind);
     }
-    const std::optional<double> crossing = find_sun_at_alt(
-        sun_eval, midnight_ut, lat, lon, -arcus_visionis_val, true, delta_t, earth_eval);
-    if (!crossing) {
+    const std::optional<MorningSighting> seen =
+        morning_sighting(star_eval, sun_eval, midnight_ut, lat, lon, arcus_visionis_val, delta_t,
+                         earth_eval, std::nullopt);
+    if (!seen) {
         return not_found(kRisingKind);
     }
-    const double altitude = star_altitude_at(star_eval, *crossing, lat, lon, delta_t);
-    if (!star_above_horizon(altitude)) {
-        return not_found(kRisingKind);
-    }
-    return HeliacalEvent{kRisingKind, *crossing, true, arcus_visionis_val, elongation, altitude,
-                         day_index};
+    return HeliacalEvent{kRisingKind, seen->crossing_ut,        true,     arcus_visionis_val,
+                         elongation,  seen->star_altitude_deg, day_index};
 }
 
 HeliacalEvent search_heliacal_rising(const IEvaluator& star_eval, const IEvaluator& sun_eval,
@@ -168,21 +187,17 @@ HeliacalEvent search_heliacal_setting(const IEvaluator& star_eval, const IEvalua
 
     std::optional<HeliacalEvent> candidate;
     for (std::int32_t day = 0; day < search_days; ++day) {
-        const double midnight = days.midnight(day);
         const double delta_t_day = days.delta_t_of(day);
         const double elongation = heliacal_signed_elongation(
             star_eval, sun_eval, days.noon(day), delta_t_day, earth_eval, nutation_cache);
         if (elongation < 0.0 && std::fabs(elongation) >= setting_elongation_threshold) {
-            const std::optional<double> crossing =
-                find_sun_at_alt(sun_eval, midnight, lat, lon, -arcus_visionis_val, true,
-                                delta_t_day, earth_eval);
-            if (crossing && *crossing >= jd_start) {
-                const double altitude =
-                    star_altitude_at(star_eval, *crossing, lat, lon, delta_t_day);
-                if (star_above_horizon(altitude)) {
-                    candidate = HeliacalEvent{kSettingKind, *crossing,  true, arcus_visionis_val,
-                                              elongation,   altitude,   day};
-                }
+            const std::optional<MorningSighting> seen =
+                morning_sighting(star_eval, sun_eval, days.midnight(day), lat, lon,
+                                 arcus_visionis_val, delta_t_day, earth_eval, jd_start);
+            if (seen) {
+                candidate = HeliacalEvent{kSettingKind, seen->crossing_ut, true,
+                                          arcus_visionis_val, elongation,
+                                          seen->star_altitude_deg, day};
             }
         } else if (candidate && std::fabs(elongation) < closing_elongation) {
             return *candidate;
