@@ -4,6 +4,7 @@
 
 #include "events/disc_contacts.hpp"
 #include "events/separations.hpp"
+#include "math/coordinates.hpp"
 #include "numerics/solvers.hpp"
 
 namespace tavri::native {
@@ -14,12 +15,6 @@ constexpr double kExtremumTolerance = 1e-12;
 constexpr double kContactTolerance = 1e-12;
 constexpr int kContactMaxIter = 100;
 constexpr double kMaxContactWindowDays = 0.1;
-
-double distance_km(const double* body_state, const double* observer_state) {
-    return Vec3{body_state[0] - observer_state[0], body_state[1] - observer_state[1],
-                body_state[2] - observer_state[2]}
-        .norm();
-}
 
 }  // namespace
 
@@ -34,16 +29,21 @@ std::vector<OccultationEvent> find_occultations(IEvaluator& target1, double r1_k
 
     std::vector<OccultationEvent> events;
     for (const double e : extrema) {
-        const double s = separation(e);
-        // Served by the caches that the separation at e has just filled.
+        // The separation and both distances from one evaluation of each body,
+        // in the order the separation evaluates them.
         double state1[6];
         double state2[6];
         double observer_state[6];
         target1.evaluate(e, state1);
         target2.evaluate(e, state2);
         observer.evaluate(e, observer_state);
-        const double d1 = distance_km(state1, observer_state);
-        const double d2 = distance_km(state2, observer_state);
+        const Vec3 v1{state1[0] - observer_state[0], state1[1] - observer_state[1],
+                      state1[2] - observer_state[2]};
+        const Vec3 v2{state2[0] - observer_state[0], state2[1] - observer_state[1],
+                      state2[2] - observer_state[2]};
+        const double s = angular_separation(v1, v2);
+        const double d1 = v1.norm();
+        const double d2 = v2.norm();
         const double rho1 = apparent_radius_deg(r1_km, d1, 0.0);
         const double rho2 = apparent_radius_deg(r2_km, d2, 0.0);
         if (!(s < rho2 + rho1)) continue;

@@ -15,8 +15,10 @@ namespace tavri::native {
 double normalize_degrees(double x);
 
 // Degrees by x - 360 floor(x / 360), with 0 where rounding gives 360 or more;
-// a result that rounding leaves just below 0 (x a hair below a positive
-// multiple of 360) is kept as it is. NaN and infinite x give NaN.
+// a result below 0 is kept as it is. It only arises where the floor form
+// itself fails: x a negative subnormal whose quotient x / 360 rounds to -0
+// (the result is x), or |x| beyond about 2^53, where 360 floor(x / 360) is
+// rounded. NaN and infinite x give NaN.
 double floor_reduce_degrees(double x);
 
 // Degrees in [-360, 360) to [0, 360) by one turn: x + 360 when x < 0, else x
@@ -101,8 +103,11 @@ double floor_reduce_degrees_uncorrected(double x);
 // then 360 - d when d > 180.
 double angular_distance_degrees(double x, double y);
 
-// The same fold over floor_reduce_degrees_uncorrected(|x - y|); it can give a tiny
-// negative value (or 0 for 360) where angular_distance_degrees gives 0.
+// The same fold over floor_reduce_degrees_uncorrected(|x - y|). For |x - y|
+// below about 2^53 degrees the floor form already lies in [0, 360) and the
+// result equals angular_distance_degrees; beyond it, where the floor form
+// rounds outside [0, 360), the fold gives 0 or a negative value where
+// angular_distance_degrees gives 0.
 double floor_angular_distance_degrees(double x, double y);
 
 }  // namespace tavri::native
