@@ -190,7 +190,12 @@ Mat3 nutation_precession_bias_matrix(double jd_tt, const NutationAngles& nutatio
 
 double true_ecliptic_longitude_of_date(const Vec3& vector, double jd_tt,
                                        const NutationAngles& nutation) {
-    const TrueEquatorOfDate of_date = true_equator_of_date(jd_tt, nutation);
+    return true_ecliptic_longitude_of_date(vector, true_equator_of_date(jd_tt, nutation),
+                                           nutation);
+}
+
+double true_ecliptic_longitude_of_date(const Vec3& vector, const TrueEquatorOfDate& of_date,
+                                       const NutationAngles& nutation) {
     const Vec3 v = Mat3::mul_vec(of_date.matrix, vector);
     const double true_obliquity = of_date.mean_obliquity_rad + nutation.deps;
     return std::atan2(std::sin(true_obliquity) * v.z + std::cos(true_obliquity) * v.y, v.x) *

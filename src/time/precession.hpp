@@ -43,4 +43,9 @@ Mat3 nutation_precession_bias_matrix(double jd_tt, const NutationAngles& nutatio
 double true_ecliptic_longitude_of_date(const Vec3& vector, double jd_tt,
                                        const NutationAngles& nutation);
 
+// The same longitude with the rotation of date already built by
+// true_equator_of_date(jd_tt, nutation), for several vectors at one date.
+double true_ecliptic_longitude_of_date(const Vec3& vector, const TrueEquatorOfDate& of_date,
+                                       const NutationAngles& nutation);
+
 }  // namespace tavri::native

@@ -115,8 +115,9 @@ double heliacal_signed_elongation(const IEvaluator& star_eval, const IEvaluator&
     }
     const NutationAngles nutation =
         nutation_cache != nullptr ? nutation_cache->get(jd_tt) : nutation_2000r06(jd_tt);
-    const double star_lon = true_ecliptic_longitude_of_date(star, jd_tt, nutation);
-    const double sun_lon = true_ecliptic_longitude_of_date(sun, jd_tt, nutation);
+    const TrueEquatorOfDate of_date = true_equator_of_date(jd_tt, nutation);
+    const double star_lon = true_ecliptic_longitude_of_date(star, of_date, nutation);
+    const double sun_lon = true_ecliptic_longitude_of_date(sun, of_date, nutation);
     return wrap_degrees_180_by_floor(star_lon - sun_lon);
 }
 
