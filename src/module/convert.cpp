@@ -474,16 +474,9 @@ py::dict pck_catalog_to_dict(const NativePckKernelHandle& h) {
 }
 
 py::list planetary_rows_to_list(const std::vector<PlanetaryApparentRow>& rows) {
-    const CollectorPause pause;
-    py::list out = new_list(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const PlanetaryApparentRow& row = rows[r];
-        set_list_item(out, r,
-                      tuple_of(row.name, row.lon, row.lat, row.dist, row.speed, row.retrograde)
-                          .release()
-                          .ptr());
-    }
-    return out;
+    return records_to_list(rows.data(), rows.size(), [](const PlanetaryApparentRow& row) {
+        return tuple_of(row.name, row.lon, row.lat, row.dist, row.speed, row.retrograde);
+    });
 }
 
 py::tuple vec3_to_tuple(const Vec3& v) { return tuple_of(v.x, v.y, v.z); }
