@@ -1,6 +1,5 @@
 #include "module/convert.hpp"
 
-#include <climits>
 #include <stdexcept>
 
 #include "apparent/planetary_evaluator.hpp"
