@@ -20,8 +20,6 @@
 //                                                              minus, plus)
 //   run_planets <calls>
 // Files of doubles are in the machine's byte order.
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -122,7 +120,8 @@ int main() {
             std::string path;
             in >> path;
             const std::vector<double> jds = read_doubles(path);
-            const double ns = tavri::bench::median_ns_per_item(jds.size() > 200000 ? 5 : 9, jds.size(), [&] {
+            const int repeats = jds.size() > 200000 ? 5 : 9;
+            const double ns = tavri::bench::median_ns_per_item(repeats, jds.size(), [&] {
                 std::vector<double> rows(jds.size() * kEvaluatorStateSize);
                 segment->evaluate_batch(jds.data(), jds.size(), rows.data());
                 return rows.back();
@@ -163,7 +162,8 @@ int main() {
                         epochs[2].obliquity_deg, epochs[2].rotation);
                 return rows.front().speed;
             };
-            tavri::bench::sink = tavri::bench::sink + call();  // admits the segments, as the first Python call does
+            // Admits the segments, as the first Python call does.
+            tavri::bench::sink = tavri::bench::sink + call();
             const double ns = tavri::bench::median_ns_per_item(9, calls, [&] {
                 double acc = 0.0;
                 for (std::size_t i = 0; i < calls; ++i) acc += call();

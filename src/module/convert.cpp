@@ -1,6 +1,5 @@
 #include "module/convert.hpp"
 
-#include <climits>
 #include <stdexcept>
 
 #include "apparent/planetary_evaluator.hpp"
@@ -206,47 +205,31 @@ DoubleCube sequence_to_double_cube(const py::sequence& seq, const std::string& l
     return cube;
 }
 
-std::array<double, 9> mat3_from_sequence(const py::sequence& seq) {
+Mat3 mat3_value_from_sequence(const py::sequence& seq) {
     if (length_of(seq) != 3) {
         throw std::runtime_error("mat3 must have exactly 3 rows");
     }
-    std::array<double, 9> out{};
+    Mat3 m;
     for (std::size_t i = 0; i < 3; ++i) {
         const py::object row = item_at(seq, i);
         if (length_of(row) != 3) {
             throw std::runtime_error("mat3 rows must have exactly 3 columns");
         }
         for (std::size_t j = 0; j < 3; ++j) {
-            out[i * 3 + j] = double_at(row, j);
-        }
-    }
-    return out;
-}
-
-Mat3 mat3_value_from_sequence(const py::sequence& seq) {
-    const std::array<double, 9> flat = mat3_from_sequence(seq);
-    Mat3 m;
-    for (std::size_t i = 0; i < 3; ++i) {
-        for (std::size_t j = 0; j < 3; ++j) {
-            m.data[i][j] = flat[i * 3 + j];
+            m.data[i][j] = double_at(row, j);
         }
     }
     return m;
 }
 
-std::array<double, 3> vec3_from_sequence(const py::sequence& seq) {
+Vec3 vec3_value_from_sequence(const py::sequence& seq) {
     if (length_of(seq) != 3) {
         throw std::runtime_error("vec3 must have exactly 3 components");
     }
     const double x = double_at(seq, 0);
     const double y = double_at(seq, 1);
     const double z = double_at(seq, 2);
-    return {x, y, z};
-}
-
-Vec3 vec3_value_from_sequence(const py::sequence& seq) {
-    const std::array<double, 3> v = vec3_from_sequence(seq);
-    return Vec3{v[0], v[1], v[2]};
+    return Vec3{x, y, z};
 }
 
 double double_from_object(const py::handle& item) {
@@ -490,16 +473,9 @@ py::dict pck_catalog_to_dict(const NativePckKernelHandle& h) {
 }
 
 py::list planetary_rows_to_list(const std::vector<PlanetaryApparentRow>& rows) {
-    const CollectorPause pause;
-    py::list out = new_list(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const PlanetaryApparentRow& row = rows[r];
-        set_list_item(out, r,
-                      tuple_of(row.name, row.lon, row.lat, row.dist, row.speed, row.retrograde)
-                          .release()
-                          .ptr());
-    }
-    return out;
+    return records_to_list(rows.data(), rows.size(), [](const PlanetaryApparentRow& row) {
+        return tuple_of(row.name, row.lon, row.lat, row.dist, row.speed, row.retrograde);
+    });
 }
 
 py::tuple vec3_to_tuple(const Vec3& v) { return tuple_of(v.x, v.y, v.z); }

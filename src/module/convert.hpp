@@ -75,11 +75,9 @@ DoubleMatrix sequence_to_double_matrix(const py::sequence& seq, const std::strin
 DoubleCube sequence_to_double_cube(const py::sequence& seq, const std::string& label);
 
 // Three rows of three numbers, row-major.
-std::array<double, 9> mat3_from_sequence(const py::sequence& seq);
 Mat3 mat3_value_from_sequence(const py::sequence& seq);
 
 // Three numbers x, y, z.
-std::array<double, 3> vec3_from_sequence(const py::sequence& seq);
 Vec3 vec3_value_from_sequence(const py::sequence& seq);
 
 // The binding library's casts of one object the caller holds: to a double (a

@@ -11,11 +11,7 @@ import spiceypy
 from jplephem.spk import SPK
 from scipy.optimize import brentq, minimize_scalar
 
-J2000 = 2451545.0
-
-
-def et(jd_tdb):
-    return (jd_tdb - J2000) * 86400.0
+from oracles import J2000, et
 
 
 def jd_from_et(seconds):

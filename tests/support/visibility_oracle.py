@@ -10,11 +10,8 @@ import erfa
 import numpy as np
 from scipy.optimize import brentq
 
-from oracles import ecliptic, true_equator_of_date
+from oracles import AU_KM, C_KM_PER_DAY, ecliptic, et, true_equator_of_date
 
-AU_KM = 149597870.7
-C_KM_PER_DAY = 25902068371.199997
-J2000 = 2451545.0
 STAR_HORIZON_DEG = -0.5667
 
 # ICRS catalogue positions (Hipparcos, degrees) and visual magnitudes.
@@ -24,10 +21,6 @@ STARS = {
     "Canopus": (95.98795782, -52.69566138, -0.74),
     "Spica": (201.29824736, -11.16131949, 0.97),
 }
-
-
-def et(jd):
-    return (jd - J2000) * 86400.0
 
 
 def star_position(ra_deg, dec_deg, distance_km=1e20):
