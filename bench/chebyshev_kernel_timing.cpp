@@ -2,8 +2,6 @@
 // evaluation, median of repeated runs. Built by CMake beside the module
 // (option TAVRI_NATIVE_BUILD_PROBES), with its flags and against its native
 // library, and run by bench_chebyshev.py; prints "<n> <kernel> <ns>" lines.
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <random>
