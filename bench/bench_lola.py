@@ -12,10 +12,11 @@ same work.
   scipy.spatial.ConvexHull (an array).
 - 3600 rays against a 500-vertex hull: one ray_hull_intersection call per ray
   against one vectorised shapely intersection of all rays with the ring.
-- Lists in and lists out at 1e6 points: the bulk helpers, the cloud's
-  constructor, get_x and the four list properties of a projection, against
-  numpy doing the same from the same lists (np.asarray, the operation,
-  ndarray.tolist), where the conversions are most of the work.
+- Lists in and lists out at 1e6 points: the bulk helpers (the per-bin
+  maximum over 360 and over 360000 bins), the cloud's constructor, get_x and
+  the four list properties of a projection, against numpy doing the same
+  from the same lists (np.asarray, the operation, ndarray.tolist), where the
+  conversions are most of the work.
 
 The inputs are built before timing: the cloud or a list of Point2D for this
 module, arrays for the peers. Median of repeated runs; ratio = peer / this
@@ -199,6 +200,7 @@ def conversion_rows():
     x, y, z = (p[:, k].tolist() for k in range(3))
     pa = RNG.uniform(0.0, 360.0, n).tolist()
     bins = RNG.integers(-180, 180, n).tolist()
+    fine_bins = RNG.integers(-180_000, 180_000, n).tolist()
     radii = (MOON_KM + RNG.uniform(-10.0, 10.0, n)).tolist()
     reference = random_basis()[0]
     ref = tn.Vec3(*map(float, reference))
@@ -224,6 +226,16 @@ def conversion_rows():
         d = (np.asarray(pa) - 30.0 + 180.0) % 360.0 - 180.0
         return np.round(d / 0.5).astype(np.int32).tolist()
 
+    def numpy_max_per_bin(bin_list):
+        b, r = np.asarray(bin_list), np.asarray(radii)
+        order = np.lexsort((np.arange(len(b)), -r, b))
+        win = order[np.unique(b[order], return_index=True)[1]]
+        return b[win].tolist(), r[win].tolist(), win.tolist()
+
+    def max_per_bin(bin_list):
+        res = tn.select_max_radius_per_bin(bin_list, radii)
+        return res.bins, res.radii_km, res.point_indices
+
     def properties():
         return (projection.east_km, projection.north_km, projection.radius_km,
                 projection.pa_deg)
@@ -238,6 +250,10 @@ def conversion_rows():
         ("normalize_longitude_bulk", lambda: tn.normalize_longitude_bulk(pa),
          lambda: ((np.asarray(pa) + 180.0) % 360.0 - 180.0).tolist()),
         ("bin_by_position_angle", lambda: tn.bin_by_position_angle(pa, 30.0, 0.5), numpy_bins),
+        ("select_max_radius_per_bin, 360 bins", lambda: max_per_bin(bins),
+         lambda: numpy_max_per_bin(bins)),
+        ("select_max_radius_per_bin, 360000 bins", lambda: max_per_bin(fine_bins),
+         lambda: numpy_max_per_bin(fine_bins)),
         ("lexsort_by_bin_and_radius", lambda: tn.lexsort_by_bin_and_radius(bins, radii),
          lambda: np.lexsort((np.asarray(radii), np.asarray(bins))).tolist()),
         ("LolaPointCloud(x, y, z)", lambda: tn.LolaPointCloud(x, y, z),

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "lola/limb_maxima.hpp"
@@ -74,9 +75,9 @@ void register_point_cloud(py::module_& m) {
 
     const double orthographic = std::numeric_limits<double>::infinity();
     py::class_<LolaPointCloud>(m, "LolaPointCloud")
-        .def(py::init([](const convert::DoubleList& x, const convert::DoubleList& y,
-                         const convert::DoubleList& z) {
-            return LolaPointCloud(x.values, y.values, z.values);
+        // The converted lists are the cloud's own: moved in, not copied again.
+        .def(py::init([](convert::DoubleList x, convert::DoubleList y, convert::DoubleList z) {
+            return LolaPointCloud(std::move(x.values), std::move(y.values), std::move(z.values));
         }))
         .def(py::init<>())
         .def("size", &LolaPointCloud::size)

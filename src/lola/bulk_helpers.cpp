@@ -1,11 +1,11 @@
 #include "lola/bulk_helpers.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 
 #include "lola/point_cloud.hpp"
 #include "math/angles.hpp"
@@ -32,6 +32,46 @@ void store(CoordinateLists& out, std::size_t i, const Vec3& v) {
 bool radius_before(double a, double b) {
     return !std::isnan(a) && (std::isnan(b) || a < b);
 }
+
+// Bin -> its entry in the output: an open-addressed table (linear probing,
+// Fibonacci hashing) sized once to at least twice the number of distinct
+// bins the input can hold, so it never grows and a lookup allocates nothing.
+class BinSlots {
+public:
+    static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+
+    explicit BinSlots(std::size_t max_distinct_bins)
+        : cells(std::bit_ceil(2 * max_distinct_bins)),
+          shift(64 - std::countr_zero(cells.size())),
+          mask(cells.size() - 1) {}
+
+    // The output entry of `bin`, or kNoSlot, to be set by the caller, when
+    // the bin is new.
+    std::size_t& slot_of(std::int32_t bin) {
+        constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15u;
+        std::size_t h = static_cast<std::size_t>(
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(bin)) * kGoldenRatio) >>
+            shift);
+        while (true) {
+            Cell& cell = cells[h];
+            if (cell.slot == kNoSlot) {
+                cell.bin = bin;
+                return cell.slot;
+            }
+            if (cell.bin == bin) return cell.slot;
+            h = (h + 1) & mask;
+        }
+    }
+
+private:
+    struct Cell {
+        std::int32_t bin = 0;
+        std::size_t slot = kNoSlot;
+    };
+    std::vector<Cell> cells;
+    int shift;
+    std::size_t mask;
+};
 
 }  // namespace
 
@@ -150,18 +190,26 @@ MaxPerBin select_max_radius_per_bin(const std::vector<std::int32_t>& bin_indices
                                     const std::vector<double>& radius_km) {
     require_same_bin_sizes(bin_indices, radius_km);
     MaxPerBin out;
-    // Bin -> its entry in the output, so that the output is filled in the
-    // same pass and comes out in the order of first occurrence.
-    std::unordered_map<std::int32_t, std::size_t> slot_of_bin;
+    if (bin_indices.empty()) return out;
+    // No more distinct bins than elements, nor than values between the
+    // smallest and the largest bin: a few bins over many elements get a small
+    // table that stays in cache.
+    const auto [lowest, highest] = std::minmax_element(bin_indices.begin(), bin_indices.end());
+    const auto bin_span = static_cast<std::uint64_t>(static_cast<std::int64_t>(*highest) -
+                                                     static_cast<std::int64_t>(*lowest)) + 1;
+    BinSlots slots(static_cast<std::size_t>(
+        std::min<std::uint64_t>(bin_indices.size(), bin_span)));
+    // The output is filled in the same pass, in the order of first occurrence.
     for (std::size_t i = 0; i < bin_indices.size(); ++i) {
-        const auto [it, inserted] = slot_of_bin.try_emplace(bin_indices[i], out.bins.size());
-        if (inserted) {
+        std::size_t& slot = slots.slot_of(bin_indices[i]);
+        if (slot == BinSlots::kNoSlot) {
+            slot = out.bins.size();
             out.bins.push_back(bin_indices[i]);
             out.radii_km.push_back(radius_km[i]);
             out.point_indices.push_back(i);
-        } else if (radius_km[i] > out.radii_km[it->second]) {
-            out.radii_km[it->second] = radius_km[i];
-            out.point_indices[it->second] = i;
+        } else if (radius_km[i] > out.radii_km[slot]) {
+            out.radii_km[slot] = radius_km[i];
+            out.point_indices[slot] = i;
         }
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "lola/sky_plane.hpp"
 #include "math/constants.hpp"
@@ -48,7 +49,12 @@ double position_angle_distance_deg(double pa_deg, double target_pa_deg) {
 
 LolaPointCloud::LolaPointCloud(const std::vector<double>& x_km, const std::vector<double>& y_km,
                                const std::vector<double>& z_km)
-    : x(x_km), y(y_km), z(z_km), point_count(x_km.size()) {
+    : LolaPointCloud(std::vector<double>(x_km), std::vector<double>(y_km),
+                     std::vector<double>(z_km)) {}
+
+LolaPointCloud::LolaPointCloud(std::vector<double>&& x_km, std::vector<double>&& y_km,
+                               std::vector<double>&& z_km)
+    : x(std::move(x_km)), y(std::move(y_km)), z(std::move(z_km)), point_count(x.size()) {
     if (y.size() != point_count || z.size() != point_count) {
         throw std::invalid_argument("LolaPointCloud: coordinate vectors must have the same size");
     }

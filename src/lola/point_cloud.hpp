@@ -50,6 +50,8 @@ public:
     // as x.
     LolaPointCloud(const std::vector<double>& x, const std::vector<double>& y,
                    const std::vector<double>& z);
+    // The same, taking over the three lists instead of copying them.
+    LolaPointCloud(std::vector<double>&& x, std::vector<double>&& y, std::vector<double>&& z);
 
     std::size_t size() const { return point_count; }
     // The coordinate lists; their storage never moves while the cloud lives.

@@ -188,6 +188,21 @@ def test_select_max_radius_per_bin_against_numpy():
     assert res.bins == list(dict.fromkeys(bins.tolist()))
 
 
+def test_select_max_radius_per_bin_over_the_32_bit_range():
+    # Bins spread over the whole 32-bit range, the two ends among them, each
+    # occurring several times in shuffled order: a table of every bin between
+    # the extremes is out of the question, and many bins share a hash slot.
+    distinct = np.concatenate([[-2 ** 31, 2 ** 31 - 1, 0, -1],
+                               RNG.integers(-2 ** 31, 2 ** 31, 5000)])
+    bins = RNG.permutation(np.repeat(distinct, 4))
+    radii = RNG.integers(0, 6, len(bins)) * 0.5
+    res = tn.select_max_radius_per_bin(bins.tolist(), radii.tolist())
+    ours = {b: (r, i) for b, r, i in zip(res.bins, res.radii_km, res.point_indices)}
+    assert len(ours) == len(res.bins)
+    assert ours == reference_max_per_bin(bins, radii)
+    assert res.bins == list(dict.fromkeys(bins.tolist()))
+
+
 def test_select_max_radius_per_bin_examples_and_nan():
     res = tn.select_max_radius_per_bin([2, 2, 5], [1.0, 1.0, 3.0])
     assert (res.bins, res.radii_km, res.point_indices) == ([2, 5], [1.0, 3.0], [0, 2])
