@@ -61,14 +61,14 @@ PointTerms point_terms(const NativeSpeculumPoint& p, double geo_lat, char method
 
 // The arc of prom directed to sig under sig's pole, with the checks and in
 // the order of regiomontanus_under_pole_arc and topocentric_under_pole_arc:
-// the pole, the significator's w, the promissor's w.
+// the pole, the significator's w, the promissor's w. A significator's w is
+// only formed from a finite pole, so of the promissor's finiteness test only
+// its own coordinates remain to be checked.
 ArcResult arc_to_significator(const PointTerms& s, const NativeSpeculumPoint& sig,
                               const PointTerms& p, const NativeSpeculumPoint& prom) noexcept {
     if (s.pole.failure != ArcFailure::none) return s.pole;
     if (s.w.failure != ArcFailure::none) return s.w;
-    if (!p.coordinates_finite || !std::isfinite(s.pole.value)) {
-        return ArcResult{0.0, ArcFailure::oblique_ascension_coordinates};
-    }
+    if (!p.coordinates_finite) return ArcResult{0.0, ArcFailure::oblique_ascension_coordinates};
     const ArcResult wp =
         try_under_pole_w_of_tangents(prom.ra, p.tan_dec * s.tan_pole, sig.is_eastern);
     if (wp.failure != ArcFailure::none) return wp;
