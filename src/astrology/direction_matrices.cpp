@@ -202,17 +202,22 @@ DirectionArcMatrix under_pole_arcs_matrix(const std::vector<NativeSpeculumPoint>
     DirectionArcPair* const pairs = out.pairs.get();
     ArcFailure* const entries = entry_failures.get();
     ArcFailure* const row_failures = failures.data();
-#pragma omp parallel for schedule(static) if (use_thread_team(n))
-    for (std::int64_t i = 0; i < rows; ++i) {
-        const auto r = static_cast<std::size_t>(i);
-        under_pole_direct_arcs_rows(points, terms, r, pairs + r * n, entries + r * n);
-    }
     const auto row_blocks = static_cast<std::int64_t>((n + kTransposeTile - 1) / kTransposeTile);
-#pragma omp parallel for schedule(static) if (use_thread_team(n))
-    for (std::int64_t b = 0; b < row_blocks; ++b) {
-        const std::size_t begin = static_cast<std::size_t>(b) * kTransposeTile;
-        under_pole_converse_arcs_rows(pairs, entries, n, begin, std::min(n, begin + kTransposeTile),
-                                      row_failures);
+    // One thread team for both loops: the barrier that ends the first makes
+    // every direct arc visible before the second takes its converse.
+#pragma omp parallel if (use_thread_team(n))
+    {
+#pragma omp for schedule(static)
+        for (std::int64_t i = 0; i < rows; ++i) {
+            const auto r = static_cast<std::size_t>(i);
+            under_pole_direct_arcs_rows(points, terms, r, pairs + r * n, entries + r * n);
+        }
+#pragma omp for schedule(static)
+        for (std::int64_t b = 0; b < row_blocks; ++b) {
+            const std::size_t begin = static_cast<std::size_t>(b) * kTransposeTile;
+            under_pole_converse_arcs_rows(pairs, entries, n, begin,
+                                          std::min(n, begin + kTransposeTile), row_failures);
+        }
     }
     for (const ArcFailure failure : failures) {
         raise_arc_failure(failure);
