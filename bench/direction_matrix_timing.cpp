@@ -3,8 +3,6 @@
 // seconds per call, median of repeated runs, for each N given on the command
 // line. Built by bench_direction_matrices.py against the module's native
 // library and run once per OMP_NUM_THREADS; prints "<n> <core> <seconds>".
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

@@ -61,14 +61,14 @@ PointTerms point_terms(const NativeSpeculumPoint& p, double geo_lat, char method
 
 // The arc of prom directed to sig under sig's pole, with the checks and in
 // the order of regiomontanus_under_pole_arc and topocentric_under_pole_arc:
-// the pole, the significator's w, the promissor's w.
+// the pole, the significator's w, the promissor's w. A significator's w is
+// only formed from a finite pole, so of the promissor's finiteness test only
+// its own coordinates remain to be checked.
 ArcResult arc_to_significator(const PointTerms& s, const NativeSpeculumPoint& sig,
                               const PointTerms& p, const NativeSpeculumPoint& prom) noexcept {
     if (s.pole.failure != ArcFailure::none) return s.pole;
     if (s.w.failure != ArcFailure::none) return s.w;
-    if (!p.coordinates_finite || !std::isfinite(s.pole.value)) {
-        return ArcResult{0.0, ArcFailure::oblique_ascension_coordinates};
-    }
+    if (!p.coordinates_finite) return ArcResult{0.0, ArcFailure::oblique_ascension_coordinates};
     const ArcResult wp =
         try_under_pole_w_of_tangents(prom.ra, p.tan_dec * s.tan_pole, sig.is_eastern);
     if (wp.failure != ArcFailure::none) return wp;
@@ -202,17 +202,22 @@ DirectionArcMatrix under_pole_arcs_matrix(const std::vector<NativeSpeculumPoint>
     DirectionArcPair* const pairs = out.pairs.get();
     ArcFailure* const entries = entry_failures.get();
     ArcFailure* const row_failures = failures.data();
-#pragma omp parallel for schedule(static) if (use_thread_team(n))
-    for (std::int64_t i = 0; i < rows; ++i) {
-        const auto r = static_cast<std::size_t>(i);
-        under_pole_direct_arcs_rows(points, terms, r, pairs + r * n, entries + r * n);
-    }
     const auto row_blocks = static_cast<std::int64_t>((n + kTransposeTile - 1) / kTransposeTile);
-#pragma omp parallel for schedule(static) if (use_thread_team(n))
-    for (std::int64_t b = 0; b < row_blocks; ++b) {
-        const std::size_t begin = static_cast<std::size_t>(b) * kTransposeTile;
-        under_pole_converse_arcs_rows(pairs, entries, n, begin, std::min(n, begin + kTransposeTile),
-                                      row_failures);
+    // One thread team for both loops: the barrier that ends the first makes
+    // every direct arc visible before the second takes its converse.
+#pragma omp parallel if (use_thread_team(n))
+    {
+#pragma omp for schedule(static)
+        for (std::int64_t i = 0; i < rows; ++i) {
+            const auto r = static_cast<std::size_t>(i);
+            under_pole_direct_arcs_rows(points, terms, r, pairs + r * n, entries + r * n);
+        }
+#pragma omp for schedule(static)
+        for (std::int64_t b = 0; b < row_blocks; ++b) {
+            const std::size_t begin = static_cast<std::size_t>(b) * kTransposeTile;
+            under_pole_converse_arcs_rows(pairs, entries, n, begin,
+                                          std::min(n, begin + kTransposeTile), row_failures);
+        }
     }
     for (const ArcFailure failure : failures) {
         raise_arc_failure(failure);

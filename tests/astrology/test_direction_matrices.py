@@ -256,3 +256,23 @@ def test_matrix_raises_the_first_failure_of_the_serial_order(tn):
         tn.compute_under_pole_arcs_matrix(speculum(tn, 1, 6), 90.0, "R")
     assert str(e.value) == \
         "Campanus-Regiomontanus geometry requires geographic latitude in (-90, 90)"
+
+
+def test_a_failure_far_along_the_first_row_is_raised_before_early_failures_of_later_rows(tn):
+    # Row 0 is a point on the meridian (pole 0); so is the point at index 3,
+    # whose declination of 88 fails as promissor under the pole of almost
+    # every other significator but not under pole 0. The first failure of row
+    # 0 is therefore the hour angle NaN of the point at index 60, met as the
+    # significator of its converse arc, while rows 1 and 2 fail at column 3.
+    points = speculum(tn, 41, 70)
+    points[0] = tn.NativeSpeculumPoint(ra=30.0, dec=5.0, ha=0.0, dsa=100.0, nsa=80.0)
+    points[3] = tn.NativeSpeculumPoint(ra=200.0, dec=88.0, ha=0.0, dsa=180.0, nsa=0.0)
+    points[60] = tn.NativeSpeculumPoint(ra=10.0, dec=5.0, ha=math.nan, dsa=95.0, nsa=85.0)
+    coordinates = "Campanus-Regiomontanus geometry requires finite equatorial coordinates"
+    with pytest.raises(ValueError) as e:
+        tn.compute_under_pole_pair_arcs(points[1], points[3], 62.0, "R")
+    assert str(e.value) == "Oblique ascension under pole has no real spherical solution"
+    assert first_serial_failure(tn, points, 62.0, "R") == coordinates
+    with pytest.raises(ValueError) as e:
+        tn.compute_under_pole_arcs_matrix(points, 62.0, "R")
+    assert str(e.value) == coordinates
