@@ -1,8 +1,10 @@
 // Times the native cores of the direction matrices, under_pole_arcs_matrix
 // (Regiomontanus pole) and placidian_arcs_matrix, without any Python object:
 // seconds per call, median of repeated runs, for each N given on the command
-// line. Built by bench_direction_matrices.py against the module's native
-// library and run once per OMP_NUM_THREADS; prints "<n> <core> <seconds>".
+// line. Built by CMake beside the module (option TAVRI_NATIVE_BUILD_PROBES),
+// with its flags and against its native library, and run by
+// bench_direction_matrices.py once per OMP_NUM_THREADS; prints
+// "<n> <core> <seconds>".
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,10 +48,10 @@ std::vector<NativeSpeculumPoint> speculum(std::size_t n) {
 // Median seconds of one core call over `repeats` runs.
 template <typename Core>
 double median_seconds(int repeats, Core core) {
-    return 1e-9 * tavri::bench::median_ns_per_item(repeats, 1, [&] {
-        const DirectionArcMatrix m = core();
+    const auto middle_arc = [](const DirectionArcMatrix& m) {
         return m.pairs[m.size * m.size / 2].direct;
-    });
+    };
+    return 1e-9 * tavri::bench::median_ns_per_item(repeats, 1, core, middle_arc);
 }
 
 }  // namespace
