@@ -18,6 +18,13 @@ namespace tavri::native {
 
 namespace {
 
+// One (name, lon, lat, dist, speed, retrograde) tuple per row, in order.
+py::list planetary_rows_to_list(const std::vector<PlanetaryApparentRow>& rows) {
+    return convert::records_to_list(rows.data(), rows.size(), [](const PlanetaryApparentRow& row) {
+        return convert::tuple_of(row.name, row.lon, row.lat, row.dist, row.speed, row.retrograde);
+    });
+}
+
 // One (start_i, end_i, data_type) spec; the elements are converted last to
 // first, as the library's Python layer expects its cast errors reported.
 SegmentSpec spec_from_object(const py::handle& item, const char* size_message) {
@@ -73,7 +80,7 @@ void register_planetary_evaluator(py::module_& m) {
                      rows = self.evaluate_all_planets_apparent_geocentric_ecliptic(
                          bodies.values, publics, routes, epoch_tdb, obliquity_deg, rotation);
                  }
-                 return convert::planetary_rows_to_list(rows);
+                 return planetary_rows_to_list(rows);
              },
              py::arg("bodies"), py::arg("public_specs"), py::arg("body_specs"),
              py::arg("epoch_tdb"), py::arg("obliquity_deg"), py::arg("rotation_matrix"))
@@ -101,7 +108,7 @@ void register_planetary_evaluator(py::module_& m) {
                          minus_rotation, rate_plus_epoch_tdb, rate_plus_obliquity_deg,
                          plus_rotation);
                  }
-                 return convert::planetary_rows_to_list(rows);
+                 return planetary_rows_to_list(rows);
              },
              py::arg("bodies"), py::arg("public_specs"), py::arg("body_specs"),
              py::arg("epoch_tdb"), py::arg("obliquity_deg"), py::arg("rotation_matrix"),

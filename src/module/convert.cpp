@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "apparent/planetary_evaluator.hpp"
 #include "ephemeris/daf_reader.hpp"
 #include "ephemeris/pck_kernel_handle.hpp"
 
@@ -470,12 +469,6 @@ py::dict pck_catalog_to_dict(const NativePckKernelHandle& h) {
     }
     set_dict_item(out, "summaries", summaries.release().ptr());
     return out;
-}
-
-py::list planetary_rows_to_list(const std::vector<PlanetaryApparentRow>& rows) {
-    return records_to_list(rows.data(), rows.size(), [](const PlanetaryApparentRow& row) {
-        return tuple_of(row.name, row.lon, row.lat, row.dist, row.speed, row.retrograde);
-    });
 }
 
 py::tuple vec3_to_tuple(const Vec3& v) { return tuple_of(v.x, v.y, v.z); }

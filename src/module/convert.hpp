@@ -54,7 +54,6 @@ namespace tavri::native {
 
 struct DafFileInfo;
 class NativePckKernelHandle;
-struct PlanetaryApparentRow;
 
 }  // namespace tavri::native
 
@@ -188,8 +187,6 @@ py::dict daf_catalog_to_dict(const DafFileInfo& catalog);
 // NativePckKernelHandle.catalog(): the same without fward, bward and free,
 // each descriptor (start_et, stop_et, frame class, frame, type, start_i, end_i).
 py::dict pck_catalog_to_dict(const NativePckKernelHandle& handle);
-// One (name, lon, lat, dist, speed, retrograde) tuple per row, in order.
-py::list planetary_rows_to_list(const std::vector<PlanetaryApparentRow>& rows);
 
 // (x, y, z), and the three row tuples of a matrix.
 py::tuple vec3_to_tuple(const Vec3& v);
