@@ -48,8 +48,8 @@ def epochs(n, seed):
 
 
 def planetary_arguments():
-    import oracles  # tests/support, put on the path by timing
-    from de421_planets import BODIES, planetary_routes
+    from devkit import oracles
+    from devkit.de421_planets import BODIES, planetary_routes
     from timing import de421_planets_path
 
     path = de421_planets_path()
@@ -143,7 +143,7 @@ def native_timings(tmp):
     """ns of the native work behind each case, from the timing driver."""
     from jplephem.spk import SPK
 
-    from native_build import probe_path
+    from devkit.native_build import probe_path
     from timing import de421_path
 
     path = de421_path()
@@ -280,7 +280,7 @@ def main():
 if __name__ == "__main__":
     sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
     if sys.argv[1:] == ["--measure-json"]:
-        import timing  # noqa: F401 (puts tests/support on the path)
+        import timing  # noqa: F401 (puts the project root on the path)
         print(json.dumps(measure()))
     else:
         main()

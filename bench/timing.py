@@ -1,10 +1,10 @@
 """What the benchmarks in bench/ share: the median of repeated runs, the time
-per call, the one table they print, and the DE421 files written by the tests'
-support code.
+per call, the one table they print, and the DE421 files written by devkit.
 
-Importing this module puts tests/support on sys.path (the one path line of
-bench/), so that a benchmark can import the DE421 writers, the oracles, the
-IERS tables and the lookup of the C++ drivers built beside the module.
+Importing this module puts the project root on sys.path (the one path line of
+bench/), so that a benchmark can import devkit: the DE421 writers, the
+oracles, the IERS tables and the lookup of the C++ drivers built beside the
+module.
 """
 
 import pathlib
@@ -13,7 +13,7 @@ import sys
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests" / "support"))
+sys.path.insert(0, str(ROOT))
 
 # Seconds to the unit shown; any other unit names a count, shown as it is.
 SCALES = {"s": 1.0, "ms": 1e3, "us": 1e6, "ns": 1e9}
@@ -65,7 +65,7 @@ def print_table(rows, case="case", unit="us"):
 
 def de421_path():
     """DE421 as an SPK type 2 file, written on first use."""
-    from de421_spk import ensure_de421_spk
+    from devkit.de421_spk import ensure_de421_spk
 
     return str(ensure_de421_spk())
 
@@ -73,6 +73,6 @@ def de421_path():
 def de421_planets_path():
     """DE421 with Mercury and Venus relative to their barycentres (both zero
     segments) appended, written on first use."""
-    from de421_planets import ensure_de421_planets_spk
+    from devkit.de421_planets import ensure_de421_planets_spk
 
     return str(ensure_de421_planets_spk())

@@ -8,7 +8,7 @@ from then on they run: a registration that goes missing fails its cases.
 import pytest
 
 import _tavri_native as tn
-import native_build
+from devkit import native_build
 
 from .registration_table import ROWS, built_rows
 
