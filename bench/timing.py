@@ -46,21 +46,30 @@ def per_call_seconds(fn, calls, repeats, warmup=1, unpack=True):
     return median_seconds(run, repeats, warmup) / len(calls)
 
 
-def print_table(rows, case="case", unit="us"):
+def met(ok):
+    """How a measured value stands against its target."""
+    return "met" if ok else "not met"
+
+
+def print_table(rows, case="case", unit="us", least_ratio=None):
     """Prints rows of (case, this module, peer) or (case, this module, peer,
     unit) as one table, times given in seconds and shown in their row's unit.
     The ratio is peer / this module: above 1, this module is faster (or, for a
-    count, needs fewer)."""
+    count, needs fewer). With least_ratio, a last column marks each row's
+    ratio against that target as met or not met."""
     rows = [row if len(row) == 4 else (*row, unit) for row in rows]
     name_width = max(len(case), *(len(row[0]) for row in rows))
     unit_width = max(len(row[3]) for row in rows)
     value_width = 10 + 1 + unit_width
+    target = "" if least_ratio is None else f"  target: ratio >= {least_ratio:g}"
     print(f"{case:<{name_width}}  {'this module':>{value_width}}  {'peer':>{value_width}}"
-          f"  {'ratio':>7}")
+          f"  {'ratio':>7}{target}")
     for name, ours, peer, row_unit in rows:
         scale, digits = (SCALES[row_unit], 3) if row_unit in SCALES else (1.0, 0)
+        ratio = peer / ours
+        mark = "" if least_ratio is None else f"  {met(ratio >= least_ratio)}"
         print(f"{name:<{name_width}}  {ours * scale:10.{digits}f} {row_unit:<{unit_width}}"
-              f"  {peer * scale:10.{digits}f} {row_unit:<{unit_width}}  {peer / ours:7.2f}")
+              f"  {peer * scale:10.{digits}f} {row_unit:<{unit_width}}  {ratio:7.2f}{mark}")
 
 
 def de421_path():
