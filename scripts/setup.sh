@@ -52,19 +52,23 @@ done_step
 # The probes are off in a plain `pip install .`; the variable reaches
 # scikit-build-core only, not the backends of the extras' source packages.
 # pip's -v passes the build's output through, of which the steps of
-# scikit-build-core (***) and ninja's [n/N] lines are shown; a first build
-# compiles about 150 files.
+# scikit-build-core (***) and ninja's [n/N] lines are shown (about 106 for
+# a first build).
 step "the extras' packages (test${TAVRI_EXTRAS:-}), then the module and the C++ test probes into build/<wheel tag>/"
+# pip's exit status passes the pipe in a file (sh has no pipefail).
 status=build/setup.status
+rm -f "$status"
 {
-    SKBUILD_CMAKE_DEFINE="TAVRI_NATIVE_BUILD_PROBES=ON" \
+    if SKBUILD_CMAKE_DEFINE="TAVRI_NATIVE_BUILD_PROBES=ON" \
         $pip install -v -c constraints.txt --no-build-isolation ".[test${TAVRI_EXTRAS:-}]" 2>&1
-    echo $? >"$status"
+    then echo 0 >"$status"
+    else echo $? >"$status"
+    fi
 } | tee -a "$log" | sed -u -n -E \
     -e 's/^ *(\[[0-9]+\/[0-9]+\] .*)$/   \1/p' \
     -e 's/^ *(\*\*\* .*)$/   \1/p' \
     -e 's/^ *(Installing collected packages: .*)$/   \1/p'
-[ "$(cat "$status")" = 0 ] || fail "installing the module and the extras"
+[ "$(cat "$status" 2>/dev/null)" = 0 ] || fail "installing the module and the extras"
 rm -f "$status"
 done_step
 
