@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
+#include "module/type_casters.hpp"
 #include "penumbra/azimuth_intervals.hpp"
 
 namespace tavri::native {
@@ -45,9 +46,16 @@ auto call_with_arithmetic_errors(Work work) -> decltype(work()) {
 }  // namespace
 
 void register_azimuth_intervals(py::module_& m) {
-    py::class_<PenumbralEnvelopeCandidate>(m, "PenumbralEnvelopeCandidate")
-        .def_readonly("azimuth_rad", &PenumbralEnvelopeCandidate::azimuth_rad)
-        .def_readonly("xyz_itrf_km", &PenumbralEnvelopeCandidate::xyz_itrf_km)
+    py::class_<PenumbralEnvelopeCandidate> candidate(m, "PenumbralEnvelopeCandidate");
+    candidate.def_readonly("azimuth_rad", &PenumbralEnvelopeCandidate::azimuth_rad)
+        .def_property_readonly(
+            "xyz_itrf_km",
+            py::cpp_function(
+                [](const PenumbralEnvelopeCandidate& c) {
+                    return convert::shown_as<std::array<double, 3>>(
+                        convert::doubles_to_list(c.xyz_itrf_km.data(), c.xyz_itrf_km.size()));
+                },
+                py::is_method(candidate)))
         .def_readonly("latitude_deg", &PenumbralEnvelopeCandidate::latitude_deg)
         .def_readonly("longitude_deg", &PenumbralEnvelopeCandidate::longitude_deg)
         .def_readonly("signed_half_chord_sq_km2",
@@ -72,8 +80,8 @@ void register_azimuth_intervals(py::module_& m) {
             const PenumbralShadowBasisRow row = penumbral_shadow_basis_row_from_values(shadow_row);
             const PenumbralShadowRow before = penumbral_shadow_row_from_values(before_shadow_row);
             const PenumbralShadowRow after = penumbral_shadow_row_from_values(after_shadow_row);
-            return call_with_arithmetic_errors(
-                [&] { return penumbral_envelope_candidates(row, before, after); });
+            return convert::instances_to_list(call_with_arithmetic_errors(
+                [&] { return penumbral_envelope_candidates(row, before, after); }));
         },
         py::arg("shadow_row"), py::arg("before_shadow_row"), py::arg("after_shadow_row"));
 }
