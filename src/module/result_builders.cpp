@@ -118,24 +118,31 @@ py::tuple double_vector_to_tuple(const std::vector<double>& values) {
     return doubles_to_tuple(values.data(), values.size());
 }
 
-py::list double_matrix_to_nested_list(const std::vector<double>& values, std::size_t rows,
-                                      std::size_t cols) {
+namespace {
+
+// values[r * cols + c] as a list of `rows` rows, row r the container that
+// make_row(values + r * cols, cols) returns, filled with the collector paused.
+template <typename MakeRow>
+py::list rows_to_list(const std::vector<double>& values, std::size_t rows, std::size_t cols,
+                      MakeRow make_row) {
     const CollectorPause pause;
     py::list out = new_list(rows);
     for (std::size_t r = 0; r < rows; ++r) {
-        set_list_item(out, r, doubles_to_list(values.data() + r * cols, cols).release().ptr());
+        set_list_item(out, r, make_row(values.data() + r * cols, cols).release().ptr());
     }
     return out;
 }
 
+}  // namespace
+
+py::list double_matrix_to_nested_list(const std::vector<double>& values, std::size_t rows,
+                                      std::size_t cols) {
+    return rows_to_list(values, rows, cols, doubles_to_list);
+}
+
 py::list double_matrix_to_list_of_tuples(const std::vector<double>& values, std::size_t rows,
                                          std::size_t cols) {
-    const CollectorPause pause;
-    py::list out = new_list(rows);
-    for (std::size_t r = 0; r < rows; ++r) {
-        set_list_item(out, r, doubles_to_tuple(values.data() + r * cols, cols).release().ptr());
-    }
-    return out;
+    return rows_to_list(values, rows, cols, doubles_to_tuple);
 }
 
 py::tuple double_cube_to_nested_tuple(const std::vector<double>& values, std::size_t outer,

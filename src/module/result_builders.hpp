@@ -184,6 +184,17 @@ Shown<std::vector<Record>> instances_to_list(const std::vector<Record>& records)
         records.data(), records.size(), [](const Record& record) { return py::cast(record); }));
 }
 
+// Registers on `cls` the read-only property `name` whose value is the object
+// that build(record) returns (a list built here, say). Made as a method, so
+// that its signature names `self` as the binding library's own field
+// accessors do.
+template <typename Record, typename... Options, typename Build>
+void def_built_property(py::class_<Record, Options...>& cls, const char* name, Build build) {
+    cls.def_property_readonly(
+        name, py::cpp_function([build](const Record& record) { return build(record); },
+                               py::is_method(cls)));
+}
+
 // Registers on `cls` the read/write property `name` of the vector `field`:
 // reading gives a new list of its values (floats, or ints), assigning
 // replaces the whole vector with what a parameter of the vector's type takes

@@ -47,16 +47,12 @@ auto call_with_arithmetic_errors(Work work) -> decltype(work()) {
 
 void register_azimuth_intervals(py::module_& m) {
     py::class_<PenumbralEnvelopeCandidate> candidate(m, "PenumbralEnvelopeCandidate");
-    candidate.def_readonly("azimuth_rad", &PenumbralEnvelopeCandidate::azimuth_rad)
-        .def_property_readonly(
-            "xyz_itrf_km",
-            py::cpp_function(
-                [](const PenumbralEnvelopeCandidate& c) {
-                    return convert::shown_as<std::array<double, 3>>(
-                        convert::doubles_to_list(c.xyz_itrf_km.data(), c.xyz_itrf_km.size()));
-                },
-                py::is_method(candidate)))
-        .def_readonly("latitude_deg", &PenumbralEnvelopeCandidate::latitude_deg)
+    candidate.def_readonly("azimuth_rad", &PenumbralEnvelopeCandidate::azimuth_rad);
+    convert::def_built_property(candidate, "xyz_itrf_km", [](const PenumbralEnvelopeCandidate& c) {
+        return convert::shown_as<std::array<double, 3>>(
+            convert::doubles_to_list(c.xyz_itrf_km.data(), c.xyz_itrf_km.size()));
+    });
+    candidate.def_readonly("latitude_deg", &PenumbralEnvelopeCandidate::latitude_deg)
         .def_readonly("longitude_deg", &PenumbralEnvelopeCandidate::longitude_deg)
         .def_readonly("signed_half_chord_sq_km2",
                       &PenumbralEnvelopeCandidate::signed_half_chord_sq_km2);

@@ -17,18 +17,15 @@ namespace tavri::native {
 void register_clearance_scanner(py::module_& m) {
     using Bracket = std::array<double, 3>;
     py::class_<PenumbralClearanceScan> scan(m, "PenumbralClearanceScan");
-    scan.def_readonly("sampled_maximum", &PenumbralClearanceScan::sampled_maximum)
-        .def_property_readonly(
-            "local_maximum_brackets",
-            py::cpp_function(
-                [](const PenumbralClearanceScan& result) {
-                    const std::vector<Bracket>& brackets = result.local_maximum_brackets;
-                    return convert::shown_as<std::vector<Bracket>>(convert::records_to_list(
-                        brackets.data(), brackets.size(), [](const Bracket& bracket) {
-                            return convert::doubles_to_list(bracket.data(), bracket.size());
-                        }));
-                },
-                py::is_method(scan)));
+    scan.def_readonly("sampled_maximum", &PenumbralClearanceScan::sampled_maximum);
+    convert::def_built_property(
+        scan, "local_maximum_brackets", [](const PenumbralClearanceScan& result) {
+            const std::vector<Bracket>& brackets = result.local_maximum_brackets;
+            return convert::shown_as<std::vector<Bracket>>(convert::records_to_list(
+                brackets.data(), brackets.size(), [](const Bracket& bracket) {
+                    return convert::doubles_to_list(bracket.data(), bracket.size());
+                }));
+        });
 
     py::class_<PenumbralClearanceScanner>(m, "PenumbralClearanceScanner")
         .def(py::init([](std::vector<double> epochs,
