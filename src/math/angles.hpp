@@ -110,4 +110,49 @@ double angular_distance_degrees(double x, double y);
 // angular_distance_degrees gives 0.
 double floor_angular_distance_degrees(double x, double y);
 
+// Degrees to [-180, 180) through normalize_degrees: y = normalize_degrees(x),
+// then y - 360 when y >= 180. 180 and -180 both give -180, and a tiny
+// negative x that normalize_degrees takes to 0 gives 0; a tiny positive x is
+// kept (1e-20 stays 1e-20, where wrap_degrees_below_180, which rounds x + 180
+// first, gives 0). The harmogram orb function measures the distance of a
+// sample from an aspect with it. NaN and infinite x give NaN.
+double normalize_degrees_below_180(double x);
+
+// Degrees to [0, 360) as normalize_degrees, then 0 where the result lies
+// within 1e-12 of 360 (|y - 360| < 1e-12): an angle a rounding short of a
+// whole turn reads 0, so the largest result is about 360 - 1e-12. Harmonic
+// phases are reported with it. NaN and infinite x give NaN.
+double normalize_degrees_snap_360(double x);
+
+// Radians to [-pi, pi) up to rounding at the ends, through the floor form
+// uncorrected: floor_reduce_radians(x + pi) - pi. The sum x + pi is rounded
+// first (pi itself gives -pi, and so does the double just below it), and the
+// floor form may round to 2 pi or to just below 0, so the double just below
+// -pi gives pi and a result may lie just below -pi; beyond about 2^53 the
+// floor product itself rounds. The Placidus iteration measures right ascensions from its
+// base with it. NaN and infinite x give NaN.
+double floor_reduce_radians_below_pi(double x);
+
+// Radians to [-pi, pi] by the exact remainder: fmod_reduce_radians(x + pi) -
+// pi. The sum x + pi is rounded first (pi and the double just below it give
+// -pi); a tiny negative remainder plus 2 pi may round to 2 pi, so the double
+// just below -pi gives pi. Exact in the remainder for every finite x. The
+// penumbral limb search measures a root from the maximum with it. NaN and
+// infinite x give NaN.
+double fmod_reduce_radians_below_pi(double x);
+
+// Radians folded to [0, pi] about 0 through the floor form: s =
+// floor_reduce_radians(x), then 2 pi - s when s > pi. A floor form that
+// rounds to 2 pi gives 0, and one just below 0 is kept as it is. The
+// Placidus frame takes the semi-arc of the ascendant from the difference of
+// right ascensions with it. NaN and infinite x give NaN.
+double floor_fold_radians_to_pi(double x);
+
+// |x - y| folded once at 180 without any reduction: d = |x - y|, then 360 - d
+// when d > 180. Only for x and y within a turn of each other: a distance
+// beyond 360 gives a negative value (an infinite one gives -inf). The
+// lunar-limb position-angle filters compare angles with it, the target not
+// reduced. NaN gives NaN.
+double unreduced_angular_distance_degrees(double x, double y);
+
 }  // namespace tavri::native
