@@ -22,9 +22,10 @@ double normalize_degrees(double x);
 double floor_reduce_degrees(double x);
 
 // Degrees in [-360, 360) to [0, 360) by one turn: x + 360 when x < 0, else x
-// unchanged (so -0.0 stays -0.0), and 0 where the sum rounds to 360. Only for
-// inputs within one turn of the range, such as an atan2 in degrees. NaN gives
-// NaN.
+// unchanged (so -0.0 stays -0.0), then 0 wherever the result is 360 or more:
+// a sum that rounds to 360, and also any x of 360 or more (360, 1e300 and +inf
+// give 0). Only for inputs within one turn of the range, such as an atan2 in
+// degrees. NaN gives NaN; -inf gives -inf.
 double add_turn_if_negative_degrees(double x);
 
 // Degrees to (-180, 180] by whole turns: 360 is subtracted while x > 180 and
@@ -35,9 +36,10 @@ double add_turn_if_negative_degrees(double x);
 double wrap_degrees_180(double x);
 
 // Degrees to [-180, 180) the short way round: fmod(x + 540, 360), plus 360
-// when negative, minus 180. 180 gives -180 and -180 stays -180; a tiny
-// negative remainder whose sum with 360 rounds to 360 gives 180. NaN and
-// infinite x give NaN.
+// when negative, minus 180. 180 gives -180 and -180 stays -180. The range is
+// exactly [-180, 180): a negative remainder of x + 540 is at least 2^-43 in
+// size, and 360 minus it is a double. The sum x + 540 is rounded, so beyond
+// about 2^53 the half turn is lost. NaN and infinite x give NaN.
 double wrap_degrees_short_way(double x);
 
 // Offset of x (degrees) from the nearest multiple of 30, in (-15, 15]:
@@ -46,8 +48,9 @@ double wrap_degrees_short_way(double x);
 double offset_from_nearest_30_degrees(double x);
 
 // Radians by x - 2 pi floor(x / 2 pi), uncorrected: [0, 2 pi) up to rounding,
-// which may give 2 pi or a value just below 0 at the ends. NaN and infinite x
-// give NaN.
+// which may give 2 pi or a value just below 0 at the ends; for large |x| the
+// product 2 pi floor(x / 2 pi) is rounded and the result leaves the range
+// (about 2^47 gives -0.015625, 1.7e16 gives -2). NaN and infinite x give NaN.
 double floor_reduce_radians(double x);
 
 // Radians to [0, 2 pi] by fmod(x, 2 pi) (exact), plus 2 pi when negative; a
@@ -68,7 +71,9 @@ double normalize_radians(double x);
 // Degrees to (-180, 180] through one floor reduction: y = x - floor(x / 360)
 // * 360, then y - 360 when y > 180, else y. Unlike wrap_degrees_180 the
 // result is rounded through [0, 360), so an angle just below 0 can come back
-// as 0 (-1e-20 reduces to 360, which gives 0). NaN and infinite x give NaN.
+// as 0 (-1e-20 reduces to 360, which gives 0). Beyond about 2^53 the floor
+// product is rounded and the result may leave the range (4e18 gives -512).
+// NaN and infinite x give NaN.
 double wrap_degrees_180_by_floor(double x);
 
 // Degrees in [-360, 360) to [0, 360] by one turn: x + 360 when x < 0, else x,
@@ -95,7 +100,9 @@ double fmod_reduce_degrees_below_180(double x);
 
 // Degrees by the floor form alone: x - 360 floor(x / 360), with no correction,
 // so the range is [0, 360] (x = -1e-20 gives exactly 360, and rounding can
-// leave a tiny negative value). Rules that fix this bare form (house cusps)
+// leave a tiny negative value); beyond about 2^53 the floor product is rounded
+// and the result may lie far outside (4e18 gives -512, 4.1e18 gives 512).
+// Rules that fix this bare form (house cusps)
 // use it; everything else wants normalize_degrees. NaN and infinite x give NaN.
 double floor_reduce_degrees_uncorrected(double x);
 

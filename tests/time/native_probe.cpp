@@ -93,6 +93,11 @@ const std::map<std::string, UnaryReduction>& unary_reductions() {
         {"normalize_pa_deg", tn::normalize_pa_deg},
         {"fmod_reduce_degrees_below_180", tn::fmod_reduce_degrees_below_180},
         {"floor_reduce_degrees_uncorrected", tn::floor_reduce_degrees_uncorrected},
+        {"normalize_degrees_below_180", tn::normalize_degrees_below_180},
+        {"normalize_degrees_snap_360", tn::normalize_degrees_snap_360},
+        {"floor_reduce_radians_below_pi", tn::floor_reduce_radians_below_pi},
+        {"fmod_reduce_radians_below_pi", tn::fmod_reduce_radians_below_pi},
+        {"floor_fold_radians_to_pi", tn::floor_fold_radians_to_pi},
     };
     return table;
 }
@@ -101,6 +106,7 @@ const std::map<std::string, BinaryReduction>& binary_reductions() {
     static const std::map<std::string, BinaryReduction> table = {
         {"angular_distance_degrees", tn::angular_distance_degrees},
         {"floor_angular_distance_degrees", tn::floor_angular_distance_degrees},
+        {"unreduced_angular_distance_degrees", tn::unreduced_angular_distance_degrees},
     };
     return table;
 }
