@@ -4,15 +4,17 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "apparent/planetary_evaluator.hpp"
-#include "module/convert.hpp"
+#include "ephemeris/bind_converters.hpp"
+#include "math/bind_converters.hpp"
+#include "module/argument_readers.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
+#include "module/type_casters.hpp"
 
 namespace tavri::native {
 
@@ -25,27 +27,11 @@ py::list planetary_rows_to_list(const std::vector<PlanetaryApparentRow>& rows) {
     });
 }
 
-// One (start_i, end_i, data_type) spec; the elements are converted last to
-// first, as the library's Python layer expects its cast errors reported.
-SegmentSpec spec_from_object(const py::handle& item, const char* size_message) {
-    const py::tuple t(py::reinterpret_borrow<py::object>(item));
-    if (t.size() != 3) throw std::runtime_error(size_message);
-    SegmentSpec spec{};
-    spec.data_type = convert::int32_from_object(PyTuple_GET_ITEM(t.ptr(), 2));
-    spec.end_i = convert::int32_from_object(PyTuple_GET_ITEM(t.ptr(), 1));
-    spec.start_i = convert::int32_from_object(PyTuple_GET_ITEM(t.ptr(), 0));
-    return spec;
-}
-
+// The specs of one route; the elements of each are converted last to first,
+// as the library's Python layer expects its cast errors reported.
 std::vector<SegmentSpec> route_from(const py::handle& specs, const char* size_message) {
-    std::vector<SegmentSpec> out;
-    if (PyList_CheckExact(specs.ptr()) || PyTuple_CheckExact(specs.ptr())) {
-        out.reserve(static_cast<std::size_t>(Py_SIZE(specs.ptr())));
-    }
-    convert::for_each_item(specs, [&](const py::handle& item) {
-        out.push_back(spec_from_object(item, size_message));
-    });
-    return out;
+    return convert::segment_specs_from_iterable(specs, convert::SpecElementOrder::last_to_first,
+                                                size_message);
 }
 
 PlanetaryBodySpecs body_specs_from(const py::dict& routes) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "math/angles.hpp"
+#include "math/clamps.hpp"
 #include "math/constants.hpp"
 #include "time/aberration.hpp"
 
@@ -129,13 +130,8 @@ NativePlanetaryEvaluator::ResolvedSegments NativePlanetaryEvaluator::resolve(
     return out;
 }
 
-std::vector<PlanetaryApparentTriple> NativePlanetaryEvaluator::apparent_at_epoch(
-    const std::vector<std::string>& bodies, const ResolvedSegments& segments, double epoch_tdb,
-    double obliquity_deg, const Mat3& rotation, bool longitude_only,
-    GeocentricStates* geometric) const {
-    const double jd = epoch_tdb;
-    const double eps = obliquity_deg * kDegToRad;
-
+NativePlanetaryEvaluator::GeometricStates NativePlanetaryEvaluator::geometric_states(
+    const ResolvedSegments& segments, double jd) {
     std::array<State, kPublicSpecCount> s{};
     for (std::size_t k = 0; k < kPublicSpecCount; ++k) {
         double p[3];
@@ -143,30 +139,31 @@ std::vector<PlanetaryApparentTriple> NativePlanetaryEvaluator::apparent_at_epoch
         segments.publics[k]->position_and_velocity(jd, 0.0, p, v);
         s[k] = State{p[0], p[1], p[2], v[0], v[1], v[2]};
     }
-    const State earth = add(s[1], s[2]);
+    GeometricStates out;
+    out.earth = add(s[1], s[2]);
     std::array<State, kBodyCount> barycentric{};
     barycentric[kSun] = s[0];
     barycentric[kMoon] = add(s[1], s[3]);
     barycentric[kMercury] = add(s[4], s[5]);
     barycentric[kVenus] = add(s[6], s[7]);
     for (std::size_t b = kMars; b <= kPluto; ++b) barycentric[b] = s[8 + (b - kMars)];
-    std::array<State, kBodyCount> geocentric{};
-    for (std::size_t b = 0; b < kBodyCount; ++b) geocentric[b] = subtract(barycentric[b], earth);
-    if (geometric != nullptr) *geometric = geocentric;
-    const Vec3 earth_position = position_of(earth);
+    for (std::size_t b = 0; b < kBodyCount; ++b) {
+        out.geocentric[b] = subtract(barycentric[b], out.earth);
+    }
+    return out;
+}
 
-    // Every name is checked before any route is read.
-    std::vector<std::size_t> index(bodies.size());
-    for (std::size_t i = 0; i < bodies.size(); ++i) index[i] = body_index(bodies[i]);
-
-    std::array<Vec3, kBodyCount> p{};
+NativePlanetaryEvaluator::BodyPositions NativePlanetaryEvaluator::light_time_positions(
+    const std::vector<std::string>& bodies, const std::vector<std::size_t>& index,
+    const ResolvedSegments& segments, const GeometricStates& states, double jd) {
+    const Vec3 earth_position = position_of(states.earth);
+    BodyPositions p{};
     std::array<double, kBodyCount> tau{};
     for (std::size_t b : index) {
-        p[b] = position_of(geocentric[b]);
+        p[b] = position_of(states.geocentric[b]);
         tau[b] = p[b].norm() / kLightSpeedKmPerDay;
     }
-
-    // Light time: the body is retarded, the Earth stays at jd.
+    // The body is retarded, the Earth stays at jd.
     for (int iteration = 0; iteration < 3; ++iteration) {
         bool converged = true;
         for (std::size_t i = 0; i < bodies.size(); ++i) {
@@ -188,40 +185,60 @@ std::vector<PlanetaryApparentTriple> NativePlanetaryEvaluator::apparent_at_epoch
         }
         if (converged) break;
     }
+    return p;
+}
 
-    const Vec3 earth_velocity = velocity_of(earth);
-    const double ce = std::cos(eps);
-    const double se = std::sin(eps);
+PlanetaryApparentTriple NativePlanetaryEvaluator::apparent_place(std::size_t body,
+                                                                 const Vec3& position,
+                                                                 const GeometricStates& states,
+                                                                 const Mat3& rotation,
+                                                                 double obliquity_rad,
+                                                                 bool longitude_only) {
+    const GeocentricStates& geocentric = states.geocentric;
+    Vec3 v = position;
+    const double L = v.norm();
+    if (body != kSun && body != kMoon && !(L < 1e-10)) {
+        Vec3 u = v / L;
+        u = deflect(u, L, position_of(geocentric[kSun]), kSunSchwarzschildKm);
+        if (body != kJupiter) {
+            u = deflect(u, L, position_of(geocentric[kJupiter]), kJupiterSchwarzschildKm);
+        }
+        if (body != kSaturn) {
+            u = deflect(u, L, position_of(geocentric[kSaturn]), kSaturnSchwarzschildKm);
+        }
+        v = u * L;
+    }
+    v = apply_aberration_velocity(v, velocity_of(states.earth));
+    const Vec3 ecliptic = Mat3::rotate_x(obliquity_rad, Mat3::mul_vec(rotation, v));
+    PlanetaryApparentTriple out;
+    out.lon = normalize_degrees(std::atan2(ecliptic.y, ecliptic.x) * kRadToDeg);
+    if (longitude_only) return out;
+    out.dist = ecliptic.norm();
+    if (out.dist == 0.0) {
+        throw std::runtime_error(
+            "native planetary evaluator received a zero-magnitude equatorial vector");
+    }
+    out.lat = std::asin(clamp_unit_keep_nan(ecliptic.z / out.dist)) * kRadToDeg;
+    return out;
+}
+
+std::vector<PlanetaryApparentTriple> NativePlanetaryEvaluator::apparent_at_epoch(
+    const std::vector<std::string>& bodies, const ResolvedSegments& segments, double epoch_tdb,
+    double obliquity_deg, const Mat3& rotation, bool longitude_only,
+    GeocentricStates* geometric) const {
+    const double jd = epoch_tdb;
+    const GeometricStates states = geometric_states(segments, jd);
+    if (geometric != nullptr) *geometric = states.geocentric;
+
+    // Every name is checked before any route is read.
+    std::vector<std::size_t> index(bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) index[i] = body_index(bodies[i]);
+
+    const BodyPositions p = light_time_positions(bodies, index, segments, states, jd);
+    const double eps = obliquity_deg * kDegToRad;
     std::vector<PlanetaryApparentTriple> out(bodies.size());
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        const std::size_t b = index[i];
-        Vec3 v = p[b];
-        const double L = v.norm();
-        if (b != kSun && b != kMoon && !(L < 1e-10)) {
-            Vec3 u = v / L;
-            u = deflect(u, L, position_of(geocentric[kSun]), kSunSchwarzschildKm);
-            if (b != kJupiter) {
-                u = deflect(u, L, position_of(geocentric[kJupiter]), kJupiterSchwarzschildKm);
-            }
-            if (b != kSaturn) {
-                u = deflect(u, L, position_of(geocentric[kSaturn]), kSaturnSchwarzschildKm);
-            }
-            v = u * L;
-        }
-        v = apply_aberration_velocity(v, earth_velocity);
-        const Vec3 r = Mat3::mul_vec(rotation, v);
-        const double X = r.x;
-        const double Y = ce * r.y + se * r.z;
-        const double Z = -se * r.y + ce * r.z;
-        PlanetaryApparentTriple& row = out[i];
-        row.lon = normalize_degrees(std::atan2(Y, X) * kRadToDeg);
-        if (longitude_only) continue;
-        row.dist = std::sqrt(X * X + Y * Y + Z * Z);
-        if (row.dist == 0.0) {
-            throw std::runtime_error(
-                "native planetary evaluator received a zero-magnitude equatorial vector");
-        }
-        row.lat = std::asin(std::clamp(Z / row.dist, -1.0, 1.0)) * kRadToDeg;
+        out[i] = apparent_place(index[i], p[index[i]], states, rotation, eps, longitude_only);
     }
     return out;
 }
@@ -239,15 +256,15 @@ NativePlanetaryEvaluator::evaluate_all_planets_apparent_geocentric_ecliptic(
     // The speed is the geometric rate of the ecliptic longitude (frame x axis
     // as equinox): no light time, deflection, aberration or rotation matrix.
     const double eps = obliquity_deg * kDegToRad;
-    const double ce = std::cos(eps);
-    const double se = std::sin(eps);
     std::vector<PlanetaryApparentRow> rows(bodies.size());
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         const State& g = geocentric[body_index(bodies[i])];
-        const double x = g[0];
-        const double y = ce * g[1] + se * g[2];
-        const double vx = g[3];
-        const double vy = ce * g[4] + se * g[5];
+        const Vec3 position = Mat3::rotate_x(eps, position_of(g));
+        const Vec3 velocity = Mat3::rotate_x(eps, velocity_of(g));
+        const double x = position.x;
+        const double y = position.y;
+        const double vx = velocity.x;
+        const double vy = velocity.y;
         const double D = x * x + y * y;
         const double speed = D <= 1e-18 ? 0.0 : (x * vy - y * vx) / D * kRadToDeg;
         rows[i] = PlanetaryApparentRow{bodies[i], main[i].lon, main[i].lat, main[i].dist, speed,

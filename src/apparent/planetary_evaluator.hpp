@@ -32,6 +32,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -104,6 +105,8 @@ public:
 
 private:
     using GeocentricStates = std::array<std::array<double, 6>, 10>;
+    // By body number: Sun, Moon, Mercury .. Pluto.
+    using BodyPositions = std::array<Vec3, 10>;
 
     // The admitted evaluators one call needs, taken under the mutex once: the
     // 14 public ones, and for each requested body (in the order of `bodies`)
@@ -120,13 +123,37 @@ private:
                              const std::vector<SegmentSpec>& public_specs,
                              const PlanetaryBodySpecs& body_specs) const;
 
-    // The one-epoch pipeline, evaluated without any lock; `geometric`, when
-    // not null, receives the geometric geocentric states of the ten bodies
-    // (Sun, Moon, Mercury .. Pluto).
+    // The one-epoch pipeline, evaluated without any lock, in three steps: the
+    // geometric states, then (every name checked) the light-time positions,
+    // then each body's apparent place. `geometric`, when not null, receives
+    // the geometric geocentric states of the ten bodies.
     std::vector<PlanetaryApparentTriple> apparent_at_epoch(
         const std::vector<std::string>& bodies, const ResolvedSegments& segments,
         double epoch_tdb, double obliquity_deg, const Mat3& rotation, bool longitude_only,
         GeocentricStates* geometric) const;
+
+    // Step 1: the Earth's barycentric state and the geocentric states of the
+    // ten bodies at jd, from the 14 public segments.
+    struct GeometricStates {
+        std::array<double, 6> earth{};
+        GeocentricStates geocentric{};
+    };
+    static GeometricStates geometric_states(const ResolvedSegments& segments, double jd);
+
+    // Step 2: the geocentric positions of the requested bodies (index holds
+    // their body numbers, in the order of bodies) retarded by the light time;
+    // the entries of bodies not requested stay zero.
+    static BodyPositions light_time_positions(const std::vector<std::string>& bodies,
+                                              const std::vector<std::size_t>& index,
+                                              const ResolvedSegments& segments,
+                                              const GeometricStates& states, double jd);
+
+    // Step 3: one body's light-time position deflected, aberrated, turned by
+    // the caller's rotation and about x by the obliquity onto the ecliptic.
+    static PlanetaryApparentTriple apparent_place(std::size_t body, const Vec3& position,
+                                                  const GeometricStates& states,
+                                                  const Mat3& rotation, double obliquity_rad,
+                                                  bool longitude_only);
 
     // Checks the count of public specs and admits every public and route spec.
     void admit_call_specs(const std::vector<SegmentSpec>& public_specs,

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "astrology/direction_matrices.hpp"
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 
 namespace tavri::native {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "astrology/house_cusps.hpp"
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 
 namespace tavri::native {
 

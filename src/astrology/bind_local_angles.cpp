@@ -5,8 +5,8 @@
 #include <pybind11/pybind11.h>
 
 #include "astrology/local_angles.hpp"
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 
 namespace tavri::native {
 

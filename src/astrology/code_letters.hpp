@@ -2,6 +2,8 @@
 // method: the first character of the caller's string is the code, the rest is
 // ignored. A refused code is named in its error message; the message must stay
 // valid UTF-8 so that Python can read it.
+//
+// Pure function, reentrant.
 #pragma once
 
 #include <string>

@@ -1,10 +1,10 @@
 #include "astrology/direction_arcs.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "math/angles.hpp"
+#include "math/clamps.hpp"
 #include "math/constants.hpp"
 
 namespace tavri::native {
@@ -27,8 +27,6 @@ double value_or_raise(const ArcResult& r) {
 bool latitude_in_open_range(double geo_lat) {
     return std::isfinite(geo_lat) && geo_lat > -90.0 && geo_lat < 90.0;
 }
-
-double clamp_unit(double x) { return std::max(std::min(x, 1.0), -1.0); }
 
 }  // namespace
 
@@ -93,7 +91,7 @@ ArcResult try_regiomontanus_pole_height(double dec, double ha, double geo_lat) {
     if (v < -kSphericalLimit || v > kSphericalLimit) {
         return fail(ArcFailure::campanus_regio_pole_no_solution);
     }
-    return ok(std::asin(clamp_unit(v)) * kRadToDeg);
+    return ok(std::asin(clamp_unit_keep_nan(v)) * kRadToDeg);
 }
 
 ArcResult try_topocentric_pole_height(double ha, double dsa, double nsa, bool upper,
@@ -120,7 +118,7 @@ ArcResult try_under_pole_w_of_tangents(double ra, double t, bool is_eastern) {
         return fail(ArcFailure::oblique_ascension_no_solution);
     }
     // The ascensional difference under the pole.
-    const double q = std::asin(clamp_unit(t)) * kRadToDeg;
+    const double q = std::asin(clamp_unit_keep_nan(t)) * kRadToDeg;
     return ok(is_eastern ? normalize_degrees(ra - q) : normalize_degrees(ra + q));
 }
 

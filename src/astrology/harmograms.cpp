@@ -1,8 +1,9 @@
 #include "astrology/harmograms.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <stdexcept>
 
 #include "astrology/thread_team.hpp"
@@ -13,14 +14,13 @@ namespace tavri::native {
 
 namespace {
 
-// Amplitudes below this have no meaningful phase; phases this close to 360
-// are reported as 0.
+// Amplitudes below this have no meaningful phase.
 constexpr double kComponentEpsilon = 1e-12;
 
+// A phase within 1e-12 of 360 is reported as 0.
 double component_phase_deg(double x, double y, double amplitude) {
     if (amplitude < kComponentEpsilon) return 0.0;
-    const double p = normalize_degrees(std::atan2(y, x) * kRadToDeg);
-    return std::fabs(p - 360.0) < kComponentEpsilon ? 0.0 : p;
+    return normalize_degrees_snap_360(std::atan2(y, x) * kRadToDeg);
 }
 
 HarmonicComponent harmonic_component(int harmonic, double x, double y) {
@@ -52,53 +52,70 @@ struct TraceInputs {
     const std::vector<double>& phasor_im;
 };
 
-// Adds cos and sin of h d for every harmonic to the sums held, while the
-// sample is accumulated, in the amplitude (X) and phase (Y) fields of its own
-// component slots. Every sum runs over the differences in their order.
-void accumulate_difference(const std::vector<int>& harmonics, double d,
-                           HarmonicComponent* sums) noexcept {
-    for (std::size_t j = 0; j < harmonics.size(); ++j) {
-        const double angle = static_cast<double>(harmonics[j]) * d * kDegToRad;
-        sums[j].amplitude += std::cos(angle);
-        sums[j].phase_deg += std::sin(angle);
-    }
-}
-
-void harmogram_trace_sample_loop(const TraceInputs& in, std::size_t i, double* strength,
-                                 HarmonicComponent* components) noexcept {
+// Calls visit(d) for each difference of sample i, d reduced by
+// normalize_degrees, in their order; returns how many there were.
+template <class Visit>
+std::size_t for_each_difference(const TraceInputs& in, std::size_t i, Visit visit) noexcept {
     const HarmogramTraceOptions& o = in.options;
     const std::vector<double>& s = in.source[i];
     const std::vector<double>& t = o.same_source_target ? s : in.target[i];
-    const std::size_t h_count = in.harmonics.size();
-    for (std::size_t j = 0; j < h_count; ++j) {
-        components[j] = HarmonicComponent{in.harmonics[j], 0.0, 0.0};
-    }
-    std::size_t difference_count = 0;
+    std::size_t count = 0;
     if (!o.same_source_target || o.ordered) {
         const bool skip_self = o.same_source_target && !o.include_self;
         for (std::size_t j = 0; j < s.size(); ++j) {
             for (std::size_t k = 0; k < t.size(); ++k) {
                 if (skip_self && j == k) continue;
-                accumulate_difference(in.harmonics, normalize_degrees(s[j] - t[k]), components);
-                ++difference_count;
+                visit(normalize_degrees(s[j] - t[k]));
+                ++count;
             }
         }
     } else {
         for (std::size_t j = 0; j < s.size(); ++j) {
             for (std::size_t k = o.include_self ? j : j + 1; k < s.size(); ++k) {
-                accumulate_difference(in.harmonics, normalize_degrees(s[j] - s[k]), components);
-                ++difference_count;
+                visit(normalize_degrees(s[j] - s[k]));
+                ++count;
             }
         }
     }
-    const double weight =
-        (o.raw_sum || difference_count == 0) ? 1.0 : 1.0 / static_cast<double>(difference_count);
+    return count;
+}
+
+// The sums of cos h d and sin h d of one harmonic over the differences.
+struct HarmonicSums {
+    double cos_sum = 0.0;
+    double sin_sum = 0.0;
+};
+
+// The harmonics of a sample are summed this many at a time, their sums on the
+// stack: the differences are walked once per block (once for the usual
+// harmonic counts), and nothing is allocated.
+constexpr std::size_t kHarmonicBlock = 32;
+
+void harmogram_trace_sample_loop(const TraceInputs& in, std::size_t i, double* strength,
+                                 HarmonicComponent* components) noexcept {
+    const HarmogramTraceOptions& o = in.options;
+    const std::size_t h_count = in.harmonics.size();
     double total = o.h0_contribution;
-    for (std::size_t j = 0; j < h_count; ++j) {
-        const double x = weight * components[j].amplitude;
-        const double y = weight * components[j].phase_deg;
-        components[j] = harmonic_component(in.harmonics[j], x, y);
-        total += 2.0 * (x * in.phasor_re[j] - y * in.phasor_im[j]);
+    for (std::size_t first = 0; first < h_count; first += kHarmonicBlock) {
+        const std::size_t last = std::min(first + kHarmonicBlock, h_count);
+        std::array<HarmonicSums, kHarmonicBlock> sums{};
+        // Every sum runs over the differences in their order.
+        const std::size_t difference_count = for_each_difference(in, i, [&](double d) {
+            for (std::size_t j = first; j < last; ++j) {
+                const double angle = static_cast<double>(in.harmonics[j]) * d * kDegToRad;
+                sums[j - first].cos_sum += std::cos(angle);
+                sums[j - first].sin_sum += std::sin(angle);
+            }
+        });
+        const double weight = (o.raw_sum || difference_count == 0)
+                                  ? 1.0
+                                  : 1.0 / static_cast<double>(difference_count);
+        for (std::size_t j = first; j < last; ++j) {
+            const double x = weight * sums[j - first].cos_sum;
+            const double y = weight * sums[j - first].sin_sum;
+            components[j] = harmonic_component(in.harmonics[j], x, y);
+            total += 2.0 * (x * in.phasor_re[j] - y * in.phasor_im[j]);
+        }
     }
     *strength = total;
 }
@@ -167,14 +184,12 @@ IntensitySpectrum harmogram_intensity_components(int harmonic_number, int harmon
         const double x = sample_angle_deg(i, m);
         double w = 0.0;
         for (const double a : aspects) {
-            double r = normalize_degrees(x - a);
-            if (r >= 180.0) r -= 360.0;
-            const double e = std::fabs(r);
+            const double e = std::fabs(normalize_degrees_below_180(x - a));
             if (e > orb) continue;  // NaN distances and orbs count as within
             double f = 0.0;
             switch (shape) {
                 case OrbShape::cosine_bell:
-                    f = (std::cos(e * std::numbers::pi / orb) + 1.0) * 0.5;
+                    f = (std::cos(e * kPi / orb) + 1.0) * 0.5;
                     break;
                 case OrbShape::top_hat: f = 1.0; break;
                 case OrbShape::triangular: f = 1.0 - e / orb; break;

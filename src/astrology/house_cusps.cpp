@@ -2,34 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 
 #include "astrology/code_letters.hpp"
 #include "astrology/local_angles.hpp"
 #include "math/angles.hpp"
+#include "math/clamps.hpp"
 #include "math/constants.hpp"
 
 namespace tavri::native {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // Both candidates of a circle count as on the horizon within this height.
 constexpr double kHorizonEpsilon = 1e-12;
-// The largest Newton step of the Placidus iteration, pi / 3.
-constexpr double kPlacidusMaxStepRad = 1.0471975511965976;
+// The largest Newton step of the Placidus iteration.
+constexpr double kPlacidusMaxStepRad = kPi / 3.0;
 constexpr int kPlacidusMaxIterations = 30;
-
-double clamp_unit(double x) { return std::max(std::min(x, 1.0), -1.0); }
-
-Vec3 row(const Mat3& m, int i) { return Vec3{m.data[i][0], m.data[i][1], m.data[i][2]}; }
 
 // Ecliptic longitude of an equatorial vector, degrees.
 double ecliptic_longitude(const Vec3& v, double eps_rad) {
-    return normalize_degrees(
-        std::atan2(v.y * std::cos(eps_rad) + v.z * std::sin(eps_rad), v.x) * kRadToDeg);
+    const Vec3 ecliptic = Mat3::rotate_x(eps_rad, v);
+    return normalize_degrees(std::atan2(ecliptic.y, ecliptic.x) * kRadToDeg);
 }
 
 // Of the two points where the circle with pole n meets the ecliptic, the one
@@ -37,12 +32,13 @@ double ecliptic_longitude(const Vec3& v, double eps_rad) {
 double circle_cusp_from_pole(const Vec3& n, double obliquity, const Mat3& basis, bool upper,
                              double ref_start, double ref_end) {
     const double eps = obliquity * kDegToRad;
-    const Vec3 k{0.0, -std::sin(eps), std::cos(eps)};
+    // The ecliptic pole: the z axis of the frame turned about x by eps.
+    const Vec3 k = Mat3::rot_x(eps).row(2);
     const Vec3 u = cross(n, k).unit();
     const Vec3 w = (-1.0 * u).unit();
     const double l1 = ecliptic_longitude(u, eps);
     const double l2 = ecliptic_longitude(w, eps);
-    const Vec3 zenith = row(basis, 0);
+    const Vec3 zenith = basis.row(0);
     const double hu = dot(zenith, u);
     const double hw = dot(zenith, w);
     if (upper) {
@@ -63,9 +59,6 @@ double circle_cusp_from_pole(const Vec3& n, double obliquity, const Mat3& basis,
     return d1 <= floor_angular_distance_degrees(l1_opposite, mid) ? l1 : l1_opposite;
 }
 
-// y in [-pi, pi), through the floor form.
-double wrap_radians_pi(double y) { return floor_reduce_radians(y + kPi) - kPi; }
-
 // One damped Newton iteration of the Placidus cusp rule: the longitude whose
 // right ascension, measured from base_rad (west positive), equals the fraction
 // a of its semi-arc. Above the horizon the target offset is a D (D the
@@ -82,7 +75,7 @@ double placidus_cusp(const PlacidusFrame& f, double a, bool diurnal) {
     for (int iteration = 0; iteration < kPlacidusMaxIterations; ++iteration) {
         const double sin_lambda = std::sin(lambda);
         const double cos_lambda = std::cos(lambda);
-        const double delta = std::asin(clamp_unit(sin_lambda * sin_eps));
+        const double delta = std::asin(clamp_unit_keep_nan(sin_lambda * sin_eps));
         const double x = -tan_phi * std::tan(delta);
         if (x < -1.0 || x > 1.0) {
             throw std::domain_error("placidus semi-arc event out of domain");
@@ -95,7 +88,7 @@ double placidus_cusp(const PlacidusFrame& f, double a, bool diurnal) {
                                   : cos_lambda * sin_eps / cos_delta *
                                         (tan_phi / (cos_delta * cos_delta)) / std::sin(d);
         const double alpha = std::atan2(sin_lambda * cos_eps, cos_lambda);
-        const double offset = wrap_radians_pi(alpha - base);
+        const double offset = floor_reduce_radians_below_pi(alpha - base);
         const double residual = diurnal ? offset - a * d : offset + a * (kPi - d);
         // The rate of the right ascension, dalpha/dlambda.
         const double g = sin_lambda * sin_lambda * (cos_eps * cos_eps) + cos_lambda * cos_lambda;
@@ -124,8 +117,7 @@ HouseCusps placidus_cusps(double armc, double obliquity, double lat) {
     const double asc_rad = asc * kDegToRad;
     const double asc_ra =
         std::atan2(std::sin(asc_rad) * std::cos(f.obliquity_rad), std::cos(asc_rad));
-    double s = floor_reduce_radians(asc_ra - f.armc_rad);
-    if (s > kPi) s = 2.0 * kPi - s;
+    const double s = floor_fold_radians_to_pi(asc_ra - f.armc_rad);
     f.dsa_rad = s;
     f.nsa_rad = kPi - s;
     const double c11 = placidus_diurnal_cusp(f, 1.0 / 3.0);
@@ -151,16 +143,17 @@ HouseCusps koch_cusps(double armc, double obliquity, double lat) {
     const double asc = asc_from_armc(armc, obliquity, lat);
     const double ic = normalize_degrees(mc + 180.0);
     const Mat3 basis = local_horizon_basis(armc, lat);
-    const Vec3 zenith = row(basis, 0);
+    const Vec3 zenith = basis.row(0);
     const double eps = obliquity * kDegToRad;
     const double mc_rad = mc * kDegToRad;
     // x = tan(lat) tan(declination of the midheaven), from the vectors so that
     // it stays finite at the poles; the clamp covers the circumpolar case.
     const double h1 = std::hypot(std::cos(mc_rad), std::cos(eps) * std::sin(mc_rad));
     const double h2 = std::hypot(zenith.x, zenith.y);
-    const double x = (h1 > 0.0 && h2 > 0.0)
-                         ? clamp_unit(zenith.z * std::sin(eps) * std::sin(mc_rad) / (h2 * h1))
-                         : 0.0;
+    const double x =
+        (h1 > 0.0 && h2 > 0.0)
+            ? clamp_unit_keep_nan(zenith.z * std::sin(eps) * std::sin(mc_rad) / (h2 * h1))
+            : 0.0;
     const double dsa = std::acos(-x) * kRadToDeg;
     const double ad = std::asin(x) * kRadToDeg;
     const double lower_start = armc + 180.0 + ad;
@@ -271,7 +264,8 @@ Mat3 local_horizon_basis(double armc, double lat) {
 double mc_above_horizon(double mc, double obliquity, double lat) {
     const double eps = obliquity * kDegToRad;
     const double phi = lat * kDegToRad;
-    const double delta = std::asin(clamp_unit(std::sin(mc * kDegToRad) * std::sin(eps)));
+    const double delta =
+        std::asin(clamp_unit_keep_nan(std::sin(mc * kDegToRad) * std::sin(eps)));
     if (std::sin(phi) * std::sin(delta) + std::cos(phi) * std::cos(delta) < 0.0) {
         return normalize_degrees(mc + 180.0);
     }
@@ -289,7 +283,7 @@ double house_circle_cusp(double ra, double pole, double obliquity, const Mat3& b
 double campanus_cusp(double theta, double obliquity, const Mat3& basis, bool upper,
                      double ref_start, double ref_end) {
     const double t = theta * kDegToRad;
-    const Vec3 n = std::sin(t) * row(basis, 0) + std::cos(t) * row(basis, 2);
+    const Vec3 n = std::sin(t) * basis.row(0) + std::cos(t) * basis.row(2);
     return circle_cusp_from_pole(n, obliquity, basis, upper, ref_start, ref_end);
 }
 

@@ -1,7 +1,8 @@
 #include <pybind11/pybind11.h>
 
+#include "ephemeris/bind_converters.hpp"
 #include "ephemeris/daf_reader.hpp"
-#include "module/convert.hpp"
+#include "module/argument_readers.hpp"
 #include "module/registration.hpp"
 
 namespace tavri::native {

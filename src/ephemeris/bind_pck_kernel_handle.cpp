@@ -3,9 +3,12 @@
 #include <array>
 #include <memory>
 
+#include "ephemeris/bind_converters.hpp"
 #include "ephemeris/pck_kernel_handle.hpp"
-#include "module/convert.hpp"
+#include "math/bind_converters.hpp"
+#include "module/argument_readers.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 
 namespace tavri::native {
 

@@ -2,8 +2,9 @@
 
 #include "ephemeris/segment_payloads.hpp"
 #include "evaluators/segment_evaluators.hpp"
-#include "module/convert.hpp"
+#include "module/argument_readers.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 
 namespace tavri::native {
 
@@ -16,22 +17,26 @@ py::dict chebyshev_payload_to_dict(const SpkChebyshevPayload& payload) {
         payload.coefficients, static_cast<std::size_t>(payload.record_count),
         static_cast<std::size_t>(payload.component_count),
         static_cast<std::size_t>(payload.coefficient_count));
-    py::dict out;
-    out["init"] = py::float_(payload.init);
-    out["intlen"] = py::float_(payload.intlen);
-    out["record_count"] = py::int_(payload.record_count);
-    out["component_count"] = py::int_(payload.component_count);
-    out["coefficient_count"] = py::int_(payload.coefficient_count);
-    out["coefficients"] = std::move(all_records);
+    py::dict out = convert::new_dict();
+    convert::set_dict_item(out, "init", convert::new_item(payload.init));
+    convert::set_dict_item(out, "intlen", convert::new_item(payload.intlen));
+    convert::set_dict_item(out, "record_count", convert::new_item(payload.record_count));
+    convert::set_dict_item(out, "component_count", convert::new_item(payload.component_count));
+    convert::set_dict_item(out, "coefficient_count", convert::new_item(payload.coefficient_count));
+    convert::set_dict_item(out, "coefficients", all_records.release().ptr());
     return out;
 }
 
 py::dict type13_payload_to_dict(const SpkType13Payload& payload) {
-    py::dict out;
-    out["epochs_jd"] = convert::double_vector_to_tuple(payload.epochs_jd);
-    out["states"] = convert::double_matrix_to_list_of_tuples(
-        payload.states, 6, static_cast<std::size_t>(payload.epoch_count));
-    out["window_size"] = py::int_(payload.window_size);
+    py::dict out = convert::new_dict();
+    convert::set_dict_item(out, "epochs_jd",
+                           convert::double_vector_to_tuple(payload.epochs_jd).release().ptr());
+    convert::set_dict_item(out, "states",
+                           convert::double_matrix_to_list_of_tuples(
+                               payload.states, 6, static_cast<std::size_t>(payload.epoch_count))
+                               .release()
+                               .ptr());
+    convert::set_dict_item(out, "window_size", convert::new_item(payload.window_size));
     return out;
 }
 

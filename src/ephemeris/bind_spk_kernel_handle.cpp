@@ -7,10 +7,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ephemeris/bind_converters.hpp"
 #include "ephemeris/spk_kernel_handle.hpp"
 #include "evaluators/segment_evaluators.hpp"
-#include "module/convert.hpp"
+#include "module/argument_readers.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
+#include "module/type_casters.hpp"
 
 namespace tavri::native {
 
@@ -21,43 +24,25 @@ namespace {
 using Handle = NativeSpkKernelHandle;
 using HandlePtr = std::shared_ptr<Handle>;
 
-// A tuple as it is; any other object as the tuple the interpreter makes of it.
-py::tuple as_tuple(py::handle item) {
-    if (py::isinstance<py::tuple>(item)) {
-        return py::reinterpret_borrow<py::tuple>(item);
-    }
-    return py::tuple(py::reinterpret_borrow<py::object>(item));
-}
-
-// Elements 0, 1 and 2 of t, converted in that order.
-SegmentSpec spec_from_tuple(const py::tuple& t) {
-    return SegmentSpec{convert::int32_from_object(t[0]), convert::int32_from_object(t[1]),
-                       convert::int32_from_object(t[2])};
-}
+// The elements of each spec are converted first to last.
+constexpr convert::SpecElementOrder kSpecOrder = convert::SpecElementOrder::first_to_last;
 
 std::vector<SegmentSpec> convert_specs(const py::iterable& specs) {
-    std::vector<SegmentSpec> out;
-    convert::for_each_item(specs, [&](const py::handle& item) {
-        const py::tuple t = as_tuple(item);
-        if (t.size() != 3) {
-            throw std::runtime_error("segment spec must be a 3-tuple of (start_i, end_i, data_type)");
-        }
-        out.push_back(spec_from_tuple(t));
-    });
-    return out;
+    return convert::segment_specs_from_iterable(
+        specs, kSpecOrder, "segment spec must be a 3-tuple of (start_i, end_i, data_type)");
 }
 
 std::vector<SegmentPositionRequest> convert_requests(const py::iterable& requests) {
     std::vector<SegmentPositionRequest> out;
     convert::for_each_item(requests, [&](const py::handle& item) {
-        const py::tuple t = as_tuple(item);
+        const py::tuple t = convert::tuple_from_object(item);
         if (t.size() != 4 && t.size() != 5) {
             throw std::runtime_error(
                 "segment request must be a 4-tuple of (start_i, end_i, data_type, jd) or 5-tuple "
                 "of (start_i, end_i, data_type, jd, jd2)");
         }
         SegmentPositionRequest request;
-        request.spec = spec_from_tuple(t);
+        request.spec = convert::segment_spec_from_tuple(t, kSpecOrder);
         request.jd = convert::double_from_object(t[3]);
         request.jd2 = t.size() == 5 ? convert::double_from_object(t[4]) : 0.0;
         out.push_back(request);

@@ -1,6 +1,5 @@
 #include "ephemeris/spk_kernel_handle.hpp"
 
-#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -36,7 +35,6 @@ std::uint64_t parse_segment_cache_limit(const char* text) {
         return kDefaultSegmentCacheLimit;
     }
     char* end = nullptr;
-    errno = 0;
     const unsigned long long value = std::strtoull(text, &end, 10);
     if (end == text || *end != '\0') {
         return kDefaultSegmentCacheLimit;

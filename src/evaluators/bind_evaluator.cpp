@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "evaluators/evaluator.hpp"
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
+#include "module/type_casters.hpp"
 
 namespace tavri::native {
 

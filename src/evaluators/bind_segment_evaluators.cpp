@@ -9,8 +9,8 @@
 
 #include "evaluators/evaluator.hpp"
 #include "evaluators/segment_evaluators.hpp"
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 
 namespace tavri::native {
 

@@ -8,17 +8,14 @@
 
 #include "math/constants.hpp"
 #include "math/coordinates.hpp"
+#include "time/leap_seconds.hpp"
 #include "time/sidereal_time.hpp"
 
 namespace tavri::native {
 
 namespace {
 
-// TDB - TT = K sin(E) of the NAIF leap-seconds kernel naif0012.
-constexpr double kTdbK = 0.001657;            // seconds
-constexpr double kTdbEb = 0.01671;
-constexpr double kTdbM0 = 6.239996;           // radians
-constexpr double kTdbM1 = 1.99096871e-7;      // radians per second
+// The fixed point TDB - TT = K sin(E) is iterated with naif0012's constants.
 constexpr int kTdbMaxPasses = 8;
 constexpr double kTdbTolerance = 1e-15;       // seconds, between successive passes
 
@@ -27,7 +24,7 @@ constexpr double kEarthRotationRadPerDay = 6.30038736;
 
 // Fixed-star distances and rates.
 constexpr double kMasToRad = kArcsecondsToRadians / 1000.0;
-constexpr double kAuPerParsec = 206264.80624709636;
+constexpr double kAuPerParsec = 648000.0 / kPi;
 constexpr double kSecondsPerJulianYear = 3.15576e7;
 constexpr double kDaysPerJulianYear = 365.25;
 constexpr double kFarStarDistanceKm = 9.4607e18;  // about a million light years
@@ -53,10 +50,10 @@ double TtToTdbEvaluator::convert(double jd_tt) {
     double tdb = jd_tt;
     double previous = std::numeric_limits<double>::quiet_NaN();
     for (int pass = 0; pass < kTdbMaxPasses; ++pass) {
-        const double m =
-            std::remainder(((tdb - kJ2000Jd) * kSecondsPerDay) * kTdbM1 + kTdbM0, kTwoPi);
-        const double e = m + kTdbEb * std::sin(m);
-        const double dt = kTdbK * std::sin(e);
+        const double seconds = (tdb - kJ2000Jd) * kSecondsPerDay;
+        const double m = std::remainder(seconds * kNaif0012M1 + kNaif0012M0, kTwoPi);
+        const double e = m + kNaif0012Eb * std::sin(m);
+        const double dt = kNaif0012K * std::sin(e);
         tdb = jd_tt + dt / kSecondsPerDay;
         if (std::isfinite(previous) && std::fabs(dt - previous) <= kTdbTolerance) {
             return tdb;

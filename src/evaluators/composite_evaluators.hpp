@@ -15,7 +15,7 @@
 namespace tavri::native {
 
 // Evaluates a TDB evaluator at the TDB of a Julian date TT.
-class TtToTdbEvaluator : public IEvaluator {
+class TtToTdbEvaluator final : public IEvaluator {
 public:
     // Throws std::invalid_argument "TtToTdbEvaluator requires a raw evaluator"
     // for a null evaluator.
@@ -37,7 +37,7 @@ private:
 };
 
 // target state - origin state.
-class RelativeEvaluator : public IEvaluator {
+class RelativeEvaluator final : public IEvaluator {
 public:
     // Throws std::invalid_argument "RelativeEvaluator requires a target
     // evaluator" or "RelativeEvaluator requires an origin evaluator" for the
@@ -51,7 +51,7 @@ private:
 };
 
 // a state + b state: two segments chained end to start.
-class SumEvaluator : public IEvaluator {
+class SumEvaluator final : public IEvaluator {
 public:
     // Throws std::invalid_argument "SumEvaluator requires a first evaluator"
     // or "SumEvaluator requires a second evaluator" for the first null one.
@@ -64,7 +64,7 @@ private:
 };
 
 // -(source state).
-class NegateEvaluator : public IEvaluator {
+class NegateEvaluator final : public IEvaluator {
 public:
     // Throws std::invalid_argument "NegateEvaluator requires a source
     // evaluator" for a null evaluator.
@@ -78,7 +78,7 @@ private:
 // A geocentric state seen from a site on the WGS-84 ellipsoid. The site is
 // turned about the z axis by the Greenwich mean sidereal time of the state's
 // own Julian date; no precession, nutation or polar motion is applied.
-class TopocentricEvaluator : public IEvaluator {
+class TopocentricEvaluator final : public IEvaluator {
 public:
     // latitude_deg, longitude_deg geodetic (longitude east-positive);
     // elevation_m above the ellipsoid. Throws std::invalid_argument
@@ -104,7 +104,7 @@ private:
 // position after t Julian years is D u + t (rv u + D (pmra e + pmdec n)), u, e
 // and n the unit vectors towards the star, east and north at J2000. The epoch
 // is the state's Julian date, counted in Julian years of 365.25 days.
-class FixedStarEvaluator : public IEvaluator {
+class FixedStarEvaluator final : public IEvaluator {
 public:
     // ra_deg, dec_deg: degrees; pmra_mas, pmdec_mas: milliarcseconds per
     // Julian year (pmra along the east direction); parallax: milliarcseconds

@@ -20,6 +20,8 @@
 #include <memory>
 #include <mutex>
 
+#include "math/vec3_mat3.hpp"
+
 namespace tavri::native {
 
 inline constexpr std::size_t kEvaluatorStateSize = 6;
@@ -46,10 +48,10 @@ public:
     virtual void evaluate_state(double jd, double* out) const = 0;
 
     // The state at jd (in the time scale of the class) into out (six doubles).
-    // A non-finite jd throws std::invalid_argument "native evaluator epoch must
-    // be finite". An epoch equal to the cached one returns the cached state;
-    // otherwise evaluate_state runs without the cache mutex held and its result
-    // is stored with its epoch; an exception leaves the cache unchanged.
+    // A non-finite jd is refused first (require_finite_evaluator_epoch). An
+    // epoch equal to the cached one returns the cached state; otherwise
+    // evaluate_state runs without the cache mutex held and its result is
+    // stored with its epoch; an exception leaves the cache unchanged.
     void evaluate(double jd, double* out) const;
 
 private:
@@ -64,5 +66,32 @@ private:
 // None", for example "find_conjunctions: target1 evaluator must not be None".
 void require_evaluator(const std::shared_ptr<IEvaluator>& evaluator, const char* function,
                        const char* argument);
+
+// std::invalid_argument "native evaluator epoch must be finite" unless jd is
+// finite: the check IEvaluator::evaluate makes first, for callers that refuse
+// an epoch before they evaluate anything.
+void require_finite_evaluator_epoch(double jd);
+
+// Positions read from states at one epoch jd, each evaluator evaluated once
+// through evaluate(), in the order of the arguments (the observer last).
+
+// The position (km) of the evaluator's state.
+Vec3 evaluated_position(const IEvaluator& evaluator, double jd);
+
+// The target's state minus the observer's, element by element.
+EvaluatorState state_from_observer(const IEvaluator& target, const IEvaluator& observer,
+                                   double jd);
+
+// The target's position minus the observer's.
+Vec3 position_from_observer(const IEvaluator& target, const IEvaluator& observer, double jd);
+
+// The positions of two targets minus the observer's.
+struct PositionsFromObserver {
+    Vec3 first;
+    Vec3 second;
+};
+PositionsFromObserver positions_from_observer(const IEvaluator& target1,
+                                              const IEvaluator& target2,
+                                              const IEvaluator& observer, double jd);
 
 }  // namespace tavri::native

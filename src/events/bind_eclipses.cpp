@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "events/eclipses.hpp"
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
+#include "module/type_casters.hpp"
 
 namespace tavri::native {
 

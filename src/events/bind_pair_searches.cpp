@@ -4,8 +4,8 @@
 #include <pybind11/stl.h>
 
 #include "events/pair_searches.hpp"
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 
 namespace tavri::native {
 

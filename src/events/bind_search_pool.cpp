@@ -9,6 +9,7 @@
 
 #include "events/search_pool.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 
 namespace tavri::native {
 
@@ -45,7 +46,7 @@ void register_search_pool(py::module_& m) {
                     py::gil_scoped_release release;
                     results = run_search_tasks(tasks, a, b, dt);
                 }
-                return results;
+                return convert::instances_to_list(results);
             },
             py::arg("a"), py::arg("b"), py::arg("dt") = 0.5);
 }

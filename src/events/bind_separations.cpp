@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "events/separations.hpp"
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 
 namespace tavri::native {
 

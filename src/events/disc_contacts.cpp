@@ -2,14 +2,14 @@
 
 #include <cmath>
 
+#include "math/clamps.hpp"
 #include "math/constants.hpp"
 
 namespace tavri::native {
 
 double apparent_radius_deg(double radius_km, double distance_km, double lowest_ratio) {
-    double q = radius_km / distance_km;
-    // Written so that a NaN ratio (0 / 0) also takes the upper limit.
-    if (!(q <= 1.0)) q = 1.0;
+    // A NaN ratio (0 / 0) takes the upper limit.
+    double q = clamp_unit_nan_to_one(radius_km / distance_km);
     if (q < lowest_ratio) q = lowest_ratio;
     return std::asin(q) * kRadToDeg;
 }

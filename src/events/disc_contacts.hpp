@@ -8,9 +8,10 @@
 
 namespace tavri::native {
 
-// asin(q) in degrees with q = radius_km / distance_km limited to at most 1 (a
-// ratio that is not a number counts as 1) and then to at least lowest_ratio.
-// The eclipse searches pass -1, the occultation search 0.
+// asin(q) in degrees with q = radius_km / distance_km clamped to [-1, 1] (a
+// ratio that is not a number counts as 1) and then limited to at least
+// lowest_ratio, which lies in [-1, 1]: the eclipse searches pass -1, the
+// occultation search 0.
 double apparent_radius_deg(double radius_km, double distance_km, double lowest_ratio);
 
 // First and last contact, Julian dates in the objective's time scale.

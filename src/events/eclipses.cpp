@@ -38,14 +38,10 @@ struct SunMoon {
 
 // Sun first, then Moon.
 SunMoon positions(IEvaluator& sun, IEvaluator& moon, double t) {
-    double s[6];
-    double m[6];
-    sun.evaluate(t, s);
-    moon.evaluate(t, m);
-    return {Vec3{s[0], s[1], s[2]}, Vec3{m[0], m[1], m[2]}};
+    const Vec3 s = evaluated_position(sun, t);
+    const Vec3 m = evaluated_position(moon, t);
+    return {s, m};
 }
-
-Vec3 negated(const Vec3& v) { return Vec3{-v.x, -v.y, -v.z}; }
 
 double apparent_radius(double radius_km, double distance_km) {
     return apparent_radius_deg(radius_km, distance_km, kLowestRadiusRatio);
@@ -54,7 +50,7 @@ double apparent_radius(double radius_km, double distance_km) {
 // Separation of the Moon from the Sun (solar) or from the antisolar point
 // (lunar).
 double syzygy_separation(const SunMoon& p, bool lunar) {
-    return angular_separation(lunar ? negated(p.sun) : p.sun, p.moon);
+    return angular_separation(lunar ? -p.sun : p.sun, p.moon);
 }
 
 // The angle that the separation must stay below for the discs to overlap

@@ -31,16 +31,9 @@ std::vector<OccultationEvent> find_occultations(IEvaluator& target1, double r1_k
     for (const double e : extrema) {
         // The separation and both distances from one evaluation of each body,
         // in the order the separation evaluates them.
-        double state1[6];
-        double state2[6];
-        double observer_state[6];
-        target1.evaluate(e, state1);
-        target2.evaluate(e, state2);
-        observer.evaluate(e, observer_state);
-        const Vec3 v1{state1[0] - observer_state[0], state1[1] - observer_state[1],
-                      state1[2] - observer_state[2]};
-        const Vec3 v2{state2[0] - observer_state[0], state2[1] - observer_state[1],
-                      state2[2] - observer_state[2]};
+        const PositionsFromObserver p = positions_from_observer(target1, target2, observer, e);
+        const Vec3& v1 = p.first;
+        const Vec3& v2 = p.second;
         const double s = angular_separation(v1, v2);
         const double d1 = v1.norm();
         const double d2 = v2.norm();

@@ -30,15 +30,12 @@ void require_finite_angle(double value, const char* function, const char* argume
 }  // namespace
 
 double station_objective(IEvaluator& target, IEvaluator& observer, double t) {
-    double a[6];
-    double o[6];
-    target.evaluate(t, a);
-    observer.evaluate(t, o);
-    const double dx = a[0] - o[0];
-    const double dy = a[1] - o[1];
-    const double dz = a[2] - o[2];
-    const double dvx = a[3] - o[3];
-    const double dvy = a[4] - o[4];
+    const EvaluatorState d = state_from_observer(target, observer, t);
+    const double dx = d[0];
+    const double dy = d[1];
+    const double dz = d[2];
+    const double dvx = d[3];
+    const double dvy = d[4];
     const double c = dx * dx + dy * dy;
     const double r = std::sqrt(c + dz * dz);
     if (r == 0.0 || c < 1e-25) return 0.0;
@@ -46,7 +43,7 @@ double station_objective(IEvaluator& target, IEvaluator& observer, double t) {
 }
 
 double ingress_objective(IEvaluator& target, IEvaluator& observer, double t) {
-    const double longitude = frame_longitude(difference_position(target, observer, t));
+    const double longitude = frame_longitude(position_from_observer(target, observer, t));
     return offset_from_nearest_30_degrees(longitude);
 }
 
@@ -94,7 +91,7 @@ std::vector<double> find_aspects_to_longitude(const std::shared_ptr<IEvaluator>&
     IEvaluator& a = *target;
     IEvaluator& o = *observer;
     const ScalarFunction objective = [&a, &o, &longitude, &aspect](double t) {
-        const Vec3 v = difference_position(a, o, t);
+        const Vec3 v = position_from_observer(a, o, t);
         const double L = true_ecliptic_longitude_of_date(v, t, nutation_2000r06(t));
         return wrap_degrees_180((L - longitude) - aspect);
     };

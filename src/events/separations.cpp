@@ -1,7 +1,6 @@
 #include "events/separations.hpp"
 
 #include <cmath>
-#include <stdexcept>
 
 #include "math/angles.hpp"
 #include "math/constants.hpp"
@@ -11,34 +10,12 @@
 
 namespace tavri::native {
 
-namespace {
-
-void require_finite_epoch(double jd) {
-    if (!std::isfinite(jd)) throw std::invalid_argument("native evaluator epoch must be finite");
-}
-
-}  // namespace
-
-Vec3 difference_position(IEvaluator& target, IEvaluator& observer, double jd) {
-    double t[6];
-    double o[6];
-    target.evaluate(jd, t);
-    observer.evaluate(jd, o);
-    return Vec3{t[0] - o[0], t[1] - o[1], t[2] - o[2]};
-}
-
 double frame_longitude(const Vec3& v) { return vec3_to_radec(v).lon_deg; }
 
 double angular_separation_from_observer(IEvaluator& target1, IEvaluator& target2,
                                         IEvaluator& observer, double jd) {
-    double a[6];
-    double b[6];
-    double o[6];
-    target1.evaluate(jd, a);
-    target2.evaluate(jd, b);
-    observer.evaluate(jd, o);
-    return angular_separation(Vec3{a[0] - o[0], a[1] - o[1], a[2] - o[2]},
-                              Vec3{b[0] - o[0], b[1] - o[1], b[2] - o[2]});
+    const PositionsFromObserver p = positions_from_observer(target1, target2, observer, jd);
+    return angular_separation(p.first, p.second);
 }
 
 double angular_separation_from_observer(const std::shared_ptr<IEvaluator>& target1,
@@ -52,14 +29,9 @@ double angular_separation_from_observer(const std::shared_ptr<IEvaluator>& targe
 
 double longitude_difference(IEvaluator& target1, IEvaluator& target2, IEvaluator& observer,
                             double jd) {
-    double a[6];
-    double b[6];
-    double o[6];
-    target1.evaluate(jd, a);
-    target2.evaluate(jd, b);
-    observer.evaluate(jd, o);
-    const double l1 = frame_longitude(Vec3{a[0] - o[0], a[1] - o[1], a[2] - o[2]});
-    const double l2 = frame_longitude(Vec3{b[0] - o[0], b[1] - o[1], b[2] - o[2]});
+    const PositionsFromObserver p = positions_from_observer(target1, target2, observer, jd);
+    const double l1 = frame_longitude(p.first);
+    const double l2 = frame_longitude(p.second);
     // Both longitudes lie in [0, 360): at most one turn is removed.
     return wrap_degrees_180(l1 - l2);
 }
@@ -82,7 +54,7 @@ std::vector<double> longitude_difference_batch(const std::shared_ptr<IEvaluator>
     require_evaluator(observer, "longitude_difference_batch", "observer");
     std::vector<double> out(jds.size(), 0.0);
     for (std::size_t i = 0; i < jds.size(); ++i) {
-        require_finite_epoch(jds[i]);
+        require_finite_evaluator_epoch(jds[i]);
         out[i] = longitude_difference(*target1, *target2, *observer, jds[i]);
     }
     return out;
@@ -97,8 +69,8 @@ std::vector<double> ecliptic_longitude_batch(const std::shared_ptr<IEvaluator>& 
     NutationEpochCache nutation;
     for (std::size_t i = 0; i < jds.size(); ++i) {
         const double jd = jds[i];
-        require_finite_epoch(jd);
-        const Vec3 d = difference_position(*target, *observer, jd);
+        require_finite_evaluator_epoch(jd);
+        const Vec3 d = position_from_observer(*target, *observer, jd);
         // The longitude of date lies in [-180, 180]: one turn lifts it.
         out[i] = add_turn_if_negative_degrees(
             true_ecliptic_longitude_of_date(d, jd, nutation.get(jd)));
@@ -113,10 +85,10 @@ std::vector<double> declination_batch(const std::shared_ptr<IEvaluator>& target,
     require_evaluator(observer, "declination_batch", "observer");
     std::vector<double> out(jds.size(), 0.0);
     for (std::size_t i = 0; i < jds.size(); ++i) {
-        require_finite_epoch(jds[i]);
-        const Vec3 d = difference_position(*target, *observer, jds[i]);
+        require_finite_evaluator_epoch(jds[i]);
+        const Vec3 d = position_from_observer(*target, *observer, jds[i]);
         // Converted with the product and quotient, not with 180 / pi.
-        out[i] = std::asin(d.z / d.norm()) * 180.0 / 3.141592653589793;
+        out[i] = std::asin(d.z / d.norm()) * 180.0 / kPi;
     }
     return out;
 }

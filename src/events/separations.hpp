@@ -7,6 +7,9 @@
 // unchanged, as TT, to nutation and the ecliptic of date. Longitudes and
 // declinations of a difference vector (target minus observer) are taken in the
 // evaluators' own frame, except for ecliptic_longitude_batch. Angles in degrees.
+//
+// Reentrant: nothing is kept between calls, and the evaluators guard their
+// own caches.
 #pragma once
 
 #include <memory>
@@ -16,9 +19,6 @@
 #include "math/vec3_mat3.hpp"
 
 namespace tavri::native {
-
-// Position of target minus position of observer at jd; target first.
-Vec3 difference_position(IEvaluator& target, IEvaluator& observer, double jd);
 
 // atan2(y, x) in degrees reduced to [0, 360); 0 for the zero vector.
 double frame_longitude(const Vec3& v);

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "lola/bulk_helpers.hpp"
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
+#include "module/type_casters.hpp"
 
 namespace tavri::native {
 

@@ -14,8 +14,9 @@
 #include "lola/limb_maxima.hpp"
 #include "lola/point_cloud.hpp"
 #include "lola/sky_plane.hpp"
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
+#include "module/type_casters.hpp"
 
 namespace tavri::native {
 

@@ -10,12 +10,11 @@
 #include "lola/point_cloud.hpp"
 #include "math/angles.hpp"
 #include "math/coordinates.hpp"
+#include "math/nan_order.hpp"
 
 namespace tavri::native::lola {
 
 namespace {
-
-constexpr double kZeroLength = 1e-15;
 
 CoordinateLists zeroed_lists(std::size_t n) {
     return CoordinateLists{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
@@ -25,12 +24,6 @@ void store(CoordinateLists& out, std::size_t i, const Vec3& v) {
     out.first[i] = v.x;
     out.second[i] = v.y;
     out.third[i] = v.z;
-}
-
-// Radii compared with every NaN after every number and equal to each other:
-// a strict weak order, so that no input can lead a sort astray.
-bool radius_before(double a, double b) {
-    return !std::isnan(a) && (std::isnan(b) || a < b);
 }
 
 // Bin -> its entry in the output: an open-addressed table (linear probing,
@@ -96,7 +89,7 @@ CoordinateLists normalize_vectors_bulk(const std::vector<double>& x, const std::
     for (std::size_t i = 0; i < x.size(); ++i) {
         const Vec3 p{x[i], y[i], z[i]};
         const double length = p.norm();
-        if (length < kZeroLength) continue;
+        if (length < kZeroLengthKm) continue;
         store(out, i, p / length);
     }
     return out;
@@ -222,7 +215,8 @@ std::vector<std::size_t> lexsort_by_bin_and_radius(const std::vector<std::int32_
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         if (bin_indices[a] != bin_indices[b]) return bin_indices[a] < bin_indices[b];
-        return radius_before(radius_km[a], radius_km[b]);
+        // Every NaN radius after every number of its bin.
+        return nan_last_less(radius_km[a], radius_km[b]);
     });
     return order;
 }

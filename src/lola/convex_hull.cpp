@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/constants.hpp"
+#include "math/nan_order.hpp"
 
 namespace tavri::native::lola {
 
@@ -12,16 +13,12 @@ namespace {
 // Below this |edge x direction| an edge counts as parallel to the ray.
 constexpr double kParallelTolerance = 1e-12;
 
-// Numbers in their order, every NaN after every number and equal to the
-// other NaNs: a strict weak order for any input.
-bool coordinate_before(double a, double b) {
-    return !std::isnan(a) && (std::isnan(b) || a < b);
-}
-
+// By x, then y, each with every NaN after every number: a strict weak order
+// for any input.
 bool point_before(const Point2D& a, const Point2D& b) {
-    if (coordinate_before(a.x, b.x)) return true;
-    if (coordinate_before(b.x, a.x)) return false;
-    return coordinate_before(a.y, b.y);
+    if (nan_last_less(a.x, b.x)) return true;
+    if (nan_last_less(b.x, a.x)) return false;
+    return nan_last_less(a.y, b.y);
 }
 
 // Twice the signed area of (o, a, b): positive for a left turn.

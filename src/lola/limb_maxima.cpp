@@ -160,8 +160,8 @@ SkyPlanePaBinMaxima LolaPointCloud::project_max_radius_per_pa_bin(
     const double lower_wrapped_deg = normalize_pa_deg(grid.lower_deg);
 
     auto walk = [&](auto& bins) {
-        for (std::size_t i = 0; i < point_count; ++i) {
-            const Vec3 p{x[i], y[i], z[i]};
+        for (std::size_t i = 0; i < point_count_; ++i) {
+            const Vec3 p{x_[i], y_[i], z_[i]};
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
                 refuse(": point coordinates must be finite");
             }
@@ -178,9 +178,8 @@ SkyPlanePaBinMaxima LolaPointCloud::project_max_radius_per_pa_bin(
             const double m = std::hypot(east, north);
             if (m == 0.0) continue;
             const double pa = normalize_pa_deg(std::atan2(east, north) * kRadToDeg);
-            double u = pa - lower_wrapped_deg;
-            if (u < 0.0) u += 360.0;
-            u += grid.lower_deg;
+            const double u =
+                add_turn_if_negative_closed_degrees(pa - lower_wrapped_deg) + grid.lower_deg;
             if (!(grid.lower_deg <= u && u < grid.upper_deg)) continue;
             // u >= lower, so the quotient is at least 0 and at most about the
             // bin count: the conversion is exact and in range.
@@ -202,11 +201,11 @@ SkyPlanePaBinMaxima LolaPointCloud::project_max_radius_per_pa_bin(
         });
     };
 
-    if (grid.count <= kDenseBinsPerPoint * point_count) {
+    if (grid.count <= kDenseBinsPerPoint * point_count_) {
         DenseBins bins(grid.count);
         walk(bins);
     } else {
-        SparseBins bins(point_count);
+        SparseBins bins(point_count_);
         walk(bins);
     }
     return out;

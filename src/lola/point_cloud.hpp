@@ -26,6 +26,11 @@ namespace tavri::native::lola {
 struct SkyPlaneProjection;
 struct SkyPlanePaBinMaxima;
 
+// Lengths below this (km) count as zero: a point this close to the origin has
+// no direction and no spherical angles, one this close to the line of sight
+// no position angle.
+inline constexpr double kZeroLengthKm = 1e-15;
+
 // The points of a cloud as longitude atan2(y, x) in [-180, 180] (degrees, not
 // reduced to [0, 360)), latitude in [-90, 90] (degrees) and distance from the
 // origin (km), one entry per point in the cloud's order.
@@ -53,11 +58,11 @@ public:
     // The same, taking over the three lists instead of copying them.
     LolaPointCloud(std::vector<double>&& x, std::vector<double>&& y, std::vector<double>&& z);
 
-    std::size_t size() const { return point_count; }
+    std::size_t size() const { return point_count_; }
     // The coordinate lists; their storage never moves while the cloud lives.
-    const std::vector<double>& get_x() const { return x; }
-    const std::vector<double>& get_y() const { return y; }
-    const std::vector<double>& get_z() const { return z; }
+    const std::vector<double>& get_x() const { return x_; }
+    const std::vector<double>& get_y() const { return y_; }
+    const std::vector<double>& get_z() const { return z_; }
 
     // The filters keep points in their order and check no argument.
     // Keeps the points whose dot product with observer_dir is > 0 (a NaN
@@ -117,10 +122,10 @@ public:
         std::optional<double> raw_radius_max_km) const;
 
 private:
-    std::vector<double> x;
-    std::vector<double> y;
-    std::vector<double> z;
-    std::size_t point_count = 0;
+    std::vector<double> x_;
+    std::vector<double> y_;
+    std::vector<double> z_;
+    std::size_t point_count_ = 0;
 };
 
 // Spherical coordinates of n points given as raw arrays x, y, z (km): radius

@@ -93,12 +93,12 @@ SkyPlaneProjection LolaPointCloud::project_to_sky_plane(const Vec3& observer_dir
     validate_observer_distance(observer_distance_km, kProjectContext);
 
     SkyPlaneProjection out;
-    out.east_km.resize(point_count);
-    out.north_km.resize(point_count);
-    out.radius_km.resize(point_count);
-    out.pa_deg.resize(point_count);
-    for (std::size_t i = 0; i < point_count; ++i) {
-        const Vec3 p{x[i], y[i], z[i]};
+    out.east_km.resize(point_count_);
+    out.north_km.resize(point_count_);
+    out.radius_km.resize(point_count_);
+    out.pa_deg.resize(point_count_);
+    for (std::size_t i = 0; i < point_count_; ++i) {
+        const Vec3 p{x_[i], y_[i], z_[i]};
         const double east = dot(p, sky_east);
         const double north = dot(p, sky_north);
         out.east_km[i] = east;

@@ -11,6 +11,9 @@ namespace {
 // Beyond this the turn-by-turn loops of wrap_degrees_180 would run long.
 constexpr double kDirectReductionLimitDeg = 7200.0;
 
+// normalize_degrees_snap_360 reads an angle this close to a whole turn as 0.
+constexpr double kNearFullTurnDeg = 1e-12;
+
 }  // namespace
 
 double normalize_degrees(double x) {
@@ -107,6 +110,30 @@ double angular_distance_degrees(double x, double y) {
 
 double floor_angular_distance_degrees(double x, double y) {
     const double d = floor_reduce_degrees_uncorrected(std::fabs(x - y));
+    return d > 180.0 ? 360.0 - d : d;
+}
+
+double normalize_degrees_below_180(double x) {
+    const double y = normalize_degrees(x);
+    return y >= 180.0 ? y - 360.0 : y;
+}
+
+double normalize_degrees_snap_360(double x) {
+    const double y = normalize_degrees(x);
+    return std::fabs(y - 360.0) < kNearFullTurnDeg ? 0.0 : y;
+}
+
+double floor_reduce_radians_below_pi(double x) { return floor_reduce_radians(x + kPi) - kPi; }
+
+double fmod_reduce_radians_below_pi(double x) { return fmod_reduce_radians(x + kPi) - kPi; }
+
+double floor_fold_radians_to_pi(double x) {
+    const double s = floor_reduce_radians(x);
+    return s > kPi ? kTwoPi - s : s;
+}
+
+double unreduced_angular_distance_degrees(double x, double y) {
+    const double d = std::fabs(x - y);
     return d > 180.0 ? 360.0 - d : d;
 }
 

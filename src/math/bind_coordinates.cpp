@@ -1,8 +1,8 @@
 #include <pybind11/pybind11.h>
 
 #include "math/coordinates.hpp"
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 
 namespace tavri::native {
 

@@ -3,7 +3,8 @@
 
 namespace tavri::native {
 
-// Degrees and radians, as the module converts them.
+// Pi, and degrees and radians as the module converts them.
+inline constexpr double kPi = 3.141592653589793;
 inline constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
 inline constexpr double kRadToDeg = 57.29577951308232;     // 180 / pi
 inline constexpr double kArcsecondsToRadians = 4.84813681109536e-6;  // pi / 648000

@@ -38,6 +38,14 @@ SphericalPosition vec3_to_lonlat_signed(const Vec3& v);
 // (degrees) and height elevation_m metres above the WGS-84 ellipsoid.
 Vec3 geodetic_to_cartesian_wgs84(double lon_deg, double lat_deg, double elevation_m = 0.0);
 
+// The same site with the prime-vertical radius a / sqrt(1 - e2 sin^2 lat)
+// taken with the caller's first eccentricity squared e2 (a model that writes
+// e2 with other last bits); the semi-major axis and the polar factor b^2 / a^2
+// of the height stay WGS-84's. With the WGS-84 e2 it is
+// geodetic_to_cartesian_wgs84.
+Vec3 geodetic_to_cartesian(double lon_deg, double lat_deg, double elevation_m,
+                           double eccentricity_squared);
+
 // Rotation about the equinox by the obliquity: (lon, lat) -> (ra, dec) and
 // back, the right ascension and longitude reduced to [0, 360).
 AnglePair ecliptic_to_equatorial(double lon_deg, double lat_deg, double obliquity_deg);

@@ -45,6 +45,8 @@ Mat3 Mat3::mul_mat(const Mat3& a, const Mat3& b) {
 
 Mat3 Mat3::compose(const Mat3& a, const Mat3& b) { return mul_mat(a, b); }
 
+Vec3 Mat3::row(int i) const { return Vec3{data[i][0], data[i][1], data[i][2]}; }
+
 Mat3 Mat3::transpose() const {
     Mat3 t;
     for (int i = 0; i < 3; ++i) {
@@ -98,8 +100,6 @@ bool Mat3::is_orthonormal(double epsilon) const {
 
 namespace {
 
-Vec3 row_of(const Mat3& m, int i) { return Vec3{m.data[i][0], m.data[i][1], m.data[i][2]}; }
-
 // Projection of w on u, divided by u.u (1 up to rounding for a unit u); the
 // zero vector when u.u is exactly 0.
 Vec3 project_on(const Vec3& u, const Vec3& w) {
@@ -113,9 +113,9 @@ Vec3 project_on(const Vec3& u, const Vec3& w) {
 }  // namespace
 
 Mat3 Mat3::orthonormalize() const {
-    const Vec3 r0 = row_of(*this, 0);
-    const Vec3 r1 = row_of(*this, 1);
-    const Vec3 r2 = row_of(*this, 2);
+    const Vec3 r0 = row(0);
+    const Vec3 r1 = row(1);
+    const Vec3 r2 = row(2);
     const Vec3 u0 = r0.unit();
     const Vec3 u1 = (r1 - project_on(u0, r1)).unit();
     const Vec3 u2 = (r2 - project_on(u0, r2) - project_on(u1, r2)).unit();
@@ -134,6 +134,12 @@ Mat3 Mat3::rot_x(double angle_rad) {
     Mat3 m;
     m.data = {{{1.0, 0.0, 0.0}, {0.0, c, s}, {0.0, -s, c}}};
     return m;
+}
+
+Vec3 Mat3::rotate_x(double angle_rad, const Vec3& v) {
+    const Mat3 m = rot_x(angle_rad);
+    const auto& r = m.data;
+    return Vec3{v.x, r[1][1] * v.y + r[1][2] * v.z, r[2][1] * v.y + r[2][2] * v.z};
 }
 
 Mat3 Mat3::rot_y(double angle_rad) {

@@ -1,6 +1,8 @@
 // Vec3 and Mat3: the plain cartesian vector and 3 x 3 matrix values of the
 // module. Every operation is straight-line arithmetic in a fixed order; the
 // order is part of the results (no reassociation, no FMA).
+//
+// Plain values and pure functions, reentrant.
 #pragma once
 
 #include <array>
@@ -47,6 +49,8 @@ struct Mat3 {
     // a applied after b: the same as mul_mat(a, b).
     static Mat3 compose(const Mat3& a, const Mat3& b);
 
+    // Row i (0, 1 or 2) as a vector.
+    Vec3 row(int i) const;
     Mat3 transpose() const;
     // Cofactor expansion along row 0.
     double determinant() const;
@@ -61,6 +65,14 @@ struct Mat3 {
     static Mat3 rot_x(double angle_rad);
     static Mat3 rot_y(double angle_rad);
     static Mat3 rot_z(double angle_rad);
+
+    // The frame rotation rot_x(angle_rad) applied to v with the matrix's zero
+    // and unit entries left out: (x, c y + s z, -s y + c z), c and s its
+    // entries. mul_vec(rot_x(angle_rad), v) adds the products with those
+    // entries too and differs in the bits where they matter: it turns a -0.0
+    // component into +0.0 and makes a component NaN where another one is
+    // infinite (0 * inf).
+    static Vec3 rotate_x(double angle_rad, const Vec3& v);
 };
 
 }  // namespace tavri::native

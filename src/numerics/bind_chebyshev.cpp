@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "module/convert.hpp"
+#include "math/bind_converters.hpp"
+#include "module/argument_readers.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 #include "numerics/chebyshev.hpp"
 
 namespace tavri::native {
@@ -75,7 +77,7 @@ void register_chebyshev_records(py::module_& m) {
             const DoubleCube series =
                 convert::sequence_to_double_cube(coeff_series, "Bulk evaluator coefficients");
             const std::vector<std::int32_t> indices =
-                convert::sequence_to_int_vector(record_indices);
+                convert::sequence_to_int_vector(record_indices, "Bulk evaluator record indices");
             const std::vector<double> s =
                 convert::sequence_to_double_vector(s_values, "Bulk evaluator s values");
             const std::vector<double> scales = convert::sequence_to_double_vector(

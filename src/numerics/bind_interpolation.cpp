@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "module/convert.hpp"
+#include "math/bind_converters.hpp"
+#include "module/argument_readers.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 #include "numerics/interpolation.hpp"
 
 namespace tavri::native {

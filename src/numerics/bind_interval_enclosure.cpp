@@ -5,8 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
+#include "module/type_casters.hpp"
 #include "numerics/interval_enclosure.hpp"
 
 namespace tavri::native {

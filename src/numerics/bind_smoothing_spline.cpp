@@ -1,8 +1,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
+#include "module/type_casters.hpp"
 #include "numerics/smoothing_spline.hpp"
 
 namespace tavri::native {

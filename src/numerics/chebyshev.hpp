@@ -12,6 +12,8 @@
 // x is not range-tested. They allocate nothing, never throw, read only the
 // component_count * coefficients of the record and write only component_count
 // doubles to each output.
+//
+// Pure functions, reentrant.
 #pragma once
 
 #include <cstddef>

@@ -10,8 +10,6 @@ namespace tavri::native {
 
 namespace {
 
-constexpr const char* kNotIncreasing = "CubicSmoothingSpline: x values must be strictly increasing";
-
 double checked_sqrt(double radicand) {
     if (!(radicand > 0.0)) {
         throw std::runtime_error("CubicSmoothingSpline Cholesky: system is not positive-definite");
@@ -30,12 +28,19 @@ CubicSmoothingSpline::CubicSmoothingSpline(std::vector<double> x, std::vector<do
     if (!std::isfinite(p_) || p_ < 0.0) {
         throw std::invalid_argument("CubicSmoothingSpline: p must be finite and non-negative");
     }
+    // The spacings are taken as the knots are checked; the test is made on
+    // the spacing itself, which is what the fit divides by.
+    h_.resize(x_.size() - 1);
     for (std::size_t i = 0; i < x_.size(); ++i) {
         if (!std::isfinite(x_[i]) || !std::isfinite(y_[i])) {
             throw std::invalid_argument("CubicSmoothingSpline: x and y values must be finite");
         }
-        if (i > 0 && x_[i] <= x_[i - 1]) {
-            throw std::invalid_argument(kNotIncreasing);
+        if (i > 0) {
+            h_[i - 1] = x_[i] - x_[i - 1];
+            if (h_[i - 1] <= 0.0) {
+                throw std::invalid_argument(
+                    "CubicSmoothingSpline: x values must be strictly increasing");
+            }
         }
     }
     fit();
@@ -46,16 +51,9 @@ CubicSmoothingSpline::CubicSmoothingSpline(std::vector<double> x, std::vector<do
 // continuity conditions and Q the second-difference matrix of the knots. The
 // pentadiagonal matrix is factorised as L L^T, L with three bands; the bands of
 // L overwrite those of the matrix, z overwrites the right-hand side and g
-// overwrites z.
+// overwrites z. The knot spacings h_ are already set.
 void CubicSmoothingSpline::fit() {
     const std::size_t n = x_.size();
-    h_.resize(n - 1);
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        h_[i] = x_[i + 1] - x_[i];
-        if (h_[i] <= 0.0) {
-            throw std::invalid_argument(kNotIncreasing);
-        }
-    }
     if (n < 3) {
         y_hat_ = y_;
         M_.assign(n, 0.0);

@@ -1,6 +1,9 @@
 // Natural cubic smoothing spline (Reinsch, 1967): the fit minimises
 // sum (y_i - g(x_i))^2 + p * integral g''(x)^2 dx over natural cubic splines g
 // with knots x. p = 0 interpolates; a larger p smooths more.
+//
+// A spline never changes after construction, so any number of threads may
+// evaluate one at once.
 #pragma once
 
 #include <vector>

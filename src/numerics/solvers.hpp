@@ -43,6 +43,11 @@ double brent_minimize(ScalarFunction f, double a, double b, double tol = kSolver
 
 // A root of f between a and b by Newton steps that fall back to bisection when
 // a step would leave the bracket or exceed half of it; df is f's derivative.
+// Calls f(a), f(b) and f at the midpoint, and returns a, b or the midpoint
+// where |f| is below tol, in that order, before the bracket is tested and
+// before df is ever called; then, per iteration, f and df at the current
+// point and f at the next one: each iteration calls f again at the point
+// where the one before ended (the midpoint for the first).
 // Throws std::runtime_error "newton_safe: root not bracketed".
 double newton_safe(ScalarFunction f, ScalarFunction df, double a, double b,
                    double tol = kSolverDefaultTolerance, int max_iter = kSolverDefaultMaxIter);

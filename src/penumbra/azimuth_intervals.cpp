@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <numbers>
 #include <stdexcept>
 
 #include "math/angles.hpp"
@@ -260,7 +259,7 @@ double penumbral_arc_limb_endpoint(const PenumbralShadowBasisRow& row, double az
     }
     // The root's offset from the maximum in [-pi, pi), then moved a turn to
     // the side of the maximum the endpoint was searched on.
-    double delta = fmod_reduce_radians(root - az_max + std::numbers::pi) - std::numbers::pi;
+    double delta = fmod_reduce_radians_below_pi(root - az_max);
     if (direction < 0 && delta > 0.0) delta -= kTwoPi;
     if (direction > 0 && delta < 0.0) delta += kTwoPi;
     return az_max + delta;

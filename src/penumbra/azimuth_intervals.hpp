@@ -23,17 +23,18 @@
 #include <utility>
 #include <vector>
 
+#include "math/constants.hpp"
 #include "penumbra/shadow_geometry.hpp"
 
 namespace tavri::native {
 
 // 1-degree grid step, rad.
-inline constexpr double kAzimuthGridStepRad = 0.017453292519943295;
+inline constexpr double kAzimuthGridStepRad = kDegToRad;
 // Objective values at or below this in magnitude count as roots.
 inline constexpr double kAzimuthRootTolerance = 1e-12;
 // 1e-4 degree, rad: the narrowest cell that is still split, and the distance
 // below which two roots merge.
-inline constexpr double kAzimuthMergeToleranceRad = 1.7453292519943296e-6;
+inline constexpr double kAzimuthMergeToleranceRad = 1e-4 * kDegToRad;
 // Most roots one search may collect before it is stopped (counting every
 // append, duplicates included). A physical shadow yields a handful; an
 // objective that is zero or rounding noise everywhere would otherwise collect

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
+#include "module/type_casters.hpp"
 #include "penumbra/azimuth_intervals.hpp"
 
 namespace tavri::native {
@@ -45,10 +46,13 @@ auto call_with_arithmetic_errors(Work work) -> decltype(work()) {
 }  // namespace
 
 void register_azimuth_intervals(py::module_& m) {
-    py::class_<PenumbralEnvelopeCandidate>(m, "PenumbralEnvelopeCandidate")
-        .def_readonly("azimuth_rad", &PenumbralEnvelopeCandidate::azimuth_rad)
-        .def_readonly("xyz_itrf_km", &PenumbralEnvelopeCandidate::xyz_itrf_km)
-        .def_readonly("latitude_deg", &PenumbralEnvelopeCandidate::latitude_deg)
+    py::class_<PenumbralEnvelopeCandidate> candidate(m, "PenumbralEnvelopeCandidate");
+    candidate.def_readonly("azimuth_rad", &PenumbralEnvelopeCandidate::azimuth_rad);
+    convert::def_built_property(candidate, "xyz_itrf_km", [](const PenumbralEnvelopeCandidate& c) {
+        return convert::shown_as<std::array<double, 3>>(
+            convert::doubles_to_list(c.xyz_itrf_km.data(), c.xyz_itrf_km.size()));
+    });
+    candidate.def_readonly("latitude_deg", &PenumbralEnvelopeCandidate::latitude_deg)
         .def_readonly("longitude_deg", &PenumbralEnvelopeCandidate::longitude_deg)
         .def_readonly("signed_half_chord_sq_km2",
                       &PenumbralEnvelopeCandidate::signed_half_chord_sq_km2);
@@ -72,8 +76,8 @@ void register_azimuth_intervals(py::module_& m) {
             const PenumbralShadowBasisRow row = penumbral_shadow_basis_row_from_values(shadow_row);
             const PenumbralShadowRow before = penumbral_shadow_row_from_values(before_shadow_row);
             const PenumbralShadowRow after = penumbral_shadow_row_from_values(after_shadow_row);
-            return call_with_arithmetic_errors(
-                [&] { return penumbral_envelope_candidates(row, before, after); });
+            return convert::instances_to_list(call_with_arithmetic_errors(
+                [&] { return penumbral_envelope_candidates(row, before, after); }));
         },
         py::arg("shadow_row"), py::arg("before_shadow_row"), py::arg("after_shadow_row"));
 }

@@ -8,14 +8,24 @@
 #include <vector>
 
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
+#include "module/type_casters.hpp"
 #include "penumbra/clearance_scanner.hpp"
 
 namespace tavri::native {
 
 void register_clearance_scanner(py::module_& m) {
-    py::class_<PenumbralClearanceScan>(m, "PenumbralClearanceScan")
-        .def_readonly("sampled_maximum", &PenumbralClearanceScan::sampled_maximum)
-        .def_readonly("local_maximum_brackets", &PenumbralClearanceScan::local_maximum_brackets);
+    using Bracket = std::array<double, 3>;
+    py::class_<PenumbralClearanceScan> scan(m, "PenumbralClearanceScan");
+    scan.def_readonly("sampled_maximum", &PenumbralClearanceScan::sampled_maximum);
+    convert::def_built_property(
+        scan, "local_maximum_brackets", [](const PenumbralClearanceScan& result) {
+            const std::vector<Bracket>& brackets = result.local_maximum_brackets;
+            return convert::shown_as<std::vector<Bracket>>(convert::records_to_list(
+                brackets.data(), brackets.size(), [](const Bracket& bracket) {
+                    return convert::doubles_to_list(bracket.data(), bracket.size());
+                }));
+        });
 
     py::class_<PenumbralClearanceScanner>(m, "PenumbralClearanceScanner")
         .def(py::init([](std::vector<double> epochs,

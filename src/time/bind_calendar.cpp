@@ -1,7 +1,7 @@
 #include <pybind11/pybind11.h>
 
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 #include "time/calendar.hpp"
 
 namespace tavri::native {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "module/convert.hpp"
+#include "module/argument_readers.hpp"
 #include "module/registration.hpp"
 #include "time/leap_seconds.hpp"
 

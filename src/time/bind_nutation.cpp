@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "module/convert.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 #include "time/nutation.hpp"
 #include "time/nutation_cache.hpp"
 

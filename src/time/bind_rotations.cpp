@@ -2,8 +2,8 @@
 // velocity and the frame bias. All run with the interpreter lock held.
 #include <pybind11/pybind11.h>
 
+#include "math/bind_converters.hpp"
 #include "math/vec3_mat3.hpp"
-#include "module/convert.hpp"
 #include "module/registration.hpp"
 #include "time/aberration.hpp"
 

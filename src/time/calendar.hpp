@@ -2,6 +2,8 @@
 //
 // Every date is read as Gregorian, also before 1582 (no switch to the Julian
 // calendar); years use astronomical numbering (year 0 exists, 1 BC = 0).
+//
+// Pure functions, reentrant.
 #pragma once
 
 #include <cstdint>

@@ -22,14 +22,26 @@ struct DeltaAtRow {
     double tai_minus_utc = 0.0;   // seconds
 };
 
+// The constants of naif0012.tls: TT - TAI, and TDB - TT = K sin(E) with
+// E = M + EB sin(M), M = M0 + M1 t (t in seconds past J2000). A kernel's own
+// keys replace them in its state; TtToTdbEvaluator uses them as they stand.
+inline constexpr double kNaif0012DeltaTA = 32.184;  // TT - TAI, seconds
+// Amplitude of the periodic TDB - TT term, seconds.
+inline constexpr double kNaif0012K = 0.001657;
+// Eccentricity of the Earth-Moon barycentre orbit.
+inline constexpr double kNaif0012Eb = 0.01671;
+// Mean anomaly at J2000 (radians) and its rate (radians per second).
+inline constexpr double kNaif0012M0 = 6.239996;
+inline constexpr double kNaif0012M1 = 1.99096871e-7;
+
 // The constants and the TAI - UTC table of one kernel. The defaults are those
 // of naif0012.tls and stand for a key that a kernel lacks.
 struct NaifLskState {
-    double delta_t_a = 32.184;    // TT - TAI, seconds
-    double k = 0.001657;          // amplitude of the periodic TDB - TT term, seconds
-    double eb = 0.01671;          // eccentricity of the Earth-Moon barycentre orbit
-    double m0 = 6.239996;         // mean anomaly at J2000, radians
-    double m1 = 1.99096871e-7;    // mean anomaly rate, radians per second
+    double delta_t_a = kNaif0012DeltaTA;
+    double k = kNaif0012K;
+    double eb = kNaif0012Eb;
+    double m0 = kNaif0012M0;
+    double m1 = kNaif0012M1;
     std::vector<DeltaAtRow> delta_at;  // file order
     bool loaded = false;
     std::string path;

@@ -1,4 +1,6 @@
 // IAU 2006 mean obliquity of the ecliptic.
+//
+// Pure functions, reentrant.
 #pragma once
 
 namespace tavri::native {

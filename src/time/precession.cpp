@@ -196,10 +196,10 @@ double true_ecliptic_longitude_of_date(const Vec3& vector, double jd_tt,
 
 double true_ecliptic_longitude_of_date(const Vec3& vector, const TrueEquatorOfDate& of_date,
                                        const NutationAngles& nutation) {
-    const Vec3 v = Mat3::mul_vec(of_date.matrix, vector);
     const double true_obliquity = of_date.mean_obliquity_rad + nutation.deps;
-    return std::atan2(std::sin(true_obliquity) * v.z + std::cos(true_obliquity) * v.y, v.x) *
-           kRadToDeg;
+    const Vec3 ecliptic =
+        Mat3::rotate_x(true_obliquity, Mat3::mul_vec(of_date.matrix, vector));
+    return std::atan2(ecliptic.y, ecliptic.x) * kRadToDeg;
 }
 
 }  // namespace tavri::native

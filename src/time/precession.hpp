@@ -5,6 +5,8 @@
 // precession is IAU 2006 in the Fukushima-Williams form (which contains the
 // frame bias); beyond, the long-term model of Vondrak, Capitaine and Wallace
 // (2011, A&A 534, A22) followed by the first-order IERS frame bias.
+//
+// Pure functions, reentrant: the nutation angles are the caller's.
 #pragma once
 
 #include "math/vec3_mat3.hpp"

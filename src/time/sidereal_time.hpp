@@ -2,6 +2,8 @@
 //
 // All three take a Julian date UT1 and return degrees in [0, 360). The mean
 // sidereal time evaluates its polynomial in Julian centuries of UT (no TT).
+//
+// Pure functions, reentrant.
 #pragma once
 
 namespace tavri::native {

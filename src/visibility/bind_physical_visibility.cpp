@@ -9,8 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "module/convert.hpp"
+#include "module/argument_readers.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 #include "visibility/physical_visibility.hpp"
 
 namespace tavri::native {

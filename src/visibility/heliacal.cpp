@@ -105,11 +105,8 @@ double heliacal_signed_elongation(const IEvaluator& star_eval, const IEvaluator&
                                   double jd_ut, double delta_t, const IEvaluator* earth_eval,
                                   NutationEpochCache* nutation_cache) {
     const double jd_tt = jd_ut + delta_t / kSecondsPerDay;
-    double state[kEvaluatorStateSize];
-    star_eval.evaluate(jd_tt, state);
-    const Vec3 star{state[0], state[1], state[2]};
-    sun_eval.evaluate(jd_tt, state);
-    Vec3 sun{state[0], state[1], state[2]};
+    const Vec3 star = evaluated_position(star_eval, jd_tt);
+    Vec3 sun = evaluated_position(sun_eval, jd_tt);
     if (earth_eval != nullptr) {
         sun = apply_observer_aberration(sun, *earth_eval, jd_tt);
     }

@@ -16,7 +16,7 @@ namespace {
 constexpr double kMagnitudeToLog10Flux = -0.4;
 constexpr double kMagnitudeToLnFlux = -0.9210340371976184;
 
-bool finite_nonnegative(double x) { return std::isfinite(x) && x >= 0.0; }
+bool finite_nonnegative(double value) { return std::isfinite(value) && value >= 0.0; }
 
 }  // namespace
 
@@ -46,13 +46,13 @@ DirectExtinctionSample PhysicalVisibilityDirectExtinctionKernel::interpolate(
     DirectExtinctionSample sample;
     sample.magnitudes.resize(count);
     sample.transmissions.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        double m = low_row[i];
+    for (std::size_t bin = 0; bin < count; ++bin) {
+        double magnitude = low_row[bin];
         if (low != high) {
-            m = m + (high_row[i] - m) * fraction;
+            magnitude = magnitude + (high_row[bin] - magnitude) * fraction;
         }
-        sample.magnitudes[i] = m;
-        sample.transmissions[i] = std::pow(10.0, m * kMagnitudeToLog10Flux);
+        sample.magnitudes[bin] = magnitude;
+        sample.transmissions[bin] = std::pow(10.0, magnitude * kMagnitudeToLog10Flux);
     }
     return sample;
 }
@@ -62,33 +62,34 @@ ResolvedResponseWeights physical_visibility_resolve_response_weights(
     const std::vector<double>& band_differential_magnitude,
     const std::vector<double>& spectral_bin_start_nm, double base_scotopic_to_photopic_ratio,
     const std::vector<double>& base_photopic, const std::vector<double>& base_scotopic) {
-    const std::vector<double>& w = band_wavelength_nm;
-    const std::vector<double>& d = band_differential_magnitude;
-    const std::vector<double>& b = spectral_bin_start_nm;
-    const std::vector<double>& p = base_photopic;
-    const std::vector<double>& s = base_scotopic;
-    const double r0 = base_scotopic_to_photopic_ratio;
+    const std::vector<double>& bands = band_wavelength_nm;
+    const std::vector<double>& magnitudes = band_differential_magnitude;
+    const std::vector<double>& bins = spectral_bin_start_nm;
+    const std::size_t band_count = bands.size();
+    const std::size_t bin_count = bins.size();
 
-    if (w.size() < 2 || w.size() != d.size()) {
+    if (band_count < 2 || band_count != magnitudes.size()) {
         throw std::invalid_argument(
             "band wavelengths and differential magnitudes must have equal length >= 2");
     }
-    if (b.empty() || b.size() != p.size() || b.size() != s.size()) {
+    if (bins.empty() || bin_count != base_photopic.size() || bin_count != base_scotopic.size()) {
         throw std::invalid_argument(
             "spectral bins and response weights must have equal nonzero length");
     }
-    if (!std::isfinite(r0) || r0 <= 0.0) {
+    if (!std::isfinite(base_scotopic_to_photopic_ratio) || base_scotopic_to_photopic_ratio <= 0.0) {
         throw std::invalid_argument("base scotopic-to-photopic ratio must be positive and finite");
     }
-    for (std::size_t i = 0; i < w.size(); ++i) {
-        if (!std::isfinite(w[i]) || !std::isfinite(d[i]) || (i > 0 && w[i] <= w[i - 1])) {
+    for (std::size_t band = 0; band < band_count; ++band) {
+        if (!std::isfinite(bands[band]) || !std::isfinite(magnitudes[band]) ||
+            (band > 0 && bands[band] <= bands[band - 1])) {
             throw std::invalid_argument(
                 "band wavelengths must be finite and strictly increasing; magnitudes must be "
                 "finite");
         }
     }
-    for (std::size_t j = 0; j < b.size(); ++j) {
-        if (!std::isfinite(b[j]) || !finite_nonnegative(p[j]) || !finite_nonnegative(s[j])) {
+    for (std::size_t bin = 0; bin < bin_count; ++bin) {
+        if (!std::isfinite(bins[bin]) || !finite_nonnegative(base_photopic[bin]) ||
+            !finite_nonnegative(base_scotopic[bin])) {
             throw std::invalid_argument(
                 "spectral bins and response weights must be finite; weights must be "
                 "nonnegative");
@@ -96,47 +97,50 @@ ResolvedResponseWeights physical_visibility_resolve_response_weights(
     }
 
     // Natural-log flux correction of each bin, interpolated in wavelength on
-    // the half-open domain [w_0, w_last).
-    std::vector<double> log_correction(b.size());
-    for (std::size_t j = 0; j < b.size(); ++j) {
-        const auto upper = std::upper_bound(w.begin(), w.end(), b[j]);
-        if (upper == w.begin() || upper == w.end()) {
+    // the half-open domain [first band, last band).
+    std::vector<double> log_correction(bin_count);
+    for (std::size_t bin = 0; bin < bin_count; ++bin) {
+        const auto upper = std::upper_bound(bands.begin(), bands.end(), bins[bin]);
+        if (upper == bands.begin() || upper == bands.end()) {
             throw std::out_of_range("spectral wavelength is outside the color-warp domain");
         }
-        const std::size_t k = static_cast<std::size_t>(upper - w.begin());
-        const double magnitude =
-            d[k - 1] + (d[k] - d[k - 1]) * (b[j] - w[k - 1]) / (w[k] - w[k - 1]);
-        const double l = magnitude * kMagnitudeToLnFlux;
-        if (!std::isfinite(l)) {
+        const std::size_t above = static_cast<std::size_t>(upper - bands.begin());
+        const std::size_t below = above - 1;
+        const double magnitude = magnitudes[below] + (magnitudes[above] - magnitudes[below]) *
+                                                         (bins[bin] - bands[below]) /
+                                                         (bands[above] - bands[below]);
+        const double correction = magnitude * kMagnitudeToLnFlux;
+        if (!std::isfinite(correction)) {
             throw std::runtime_error("color warp produced a nonfinite logarithmic correction");
         }
-        log_correction[j] = l;
+        log_correction[bin] = correction;
     }
 
-    const double l_max = *std::max_element(log_correction.begin(), log_correction.end());
-    std::vector<double> warp(b.size());
-    for (std::size_t j = 0; j < b.size(); ++j) {
-        warp[j] = std::exp(log_correction[j] - l_max);
+    const double largest_correction =
+        *std::max_element(log_correction.begin(), log_correction.end());
+    std::vector<double> warp(bin_count);
+    for (std::size_t bin = 0; bin < bin_count; ++bin) {
+        warp[bin] = std::exp(log_correction[bin] - largest_correction);
     }
 
-    const double photopic_integral = compensated_dot(p, warp);
-    const double scotopic_integral = compensated_dot(s, warp);
+    const double photopic_integral = compensated_dot(base_photopic, warp);
+    const double scotopic_integral = compensated_dot(base_scotopic, warp);
     if (!std::isfinite(photopic_integral) || photopic_integral <= 0.0 ||
         !std::isfinite(scotopic_integral) || scotopic_integral <= 0.0) {
         throw std::runtime_error("resolved response integral is nonpositive or nonfinite");
     }
-    const double ratio = scotopic_integral * r0 / photopic_integral;
+    const double ratio = scotopic_integral * base_scotopic_to_photopic_ratio / photopic_integral;
     if (!std::isfinite(ratio) || ratio <= 0.0) {
         throw std::runtime_error("resolved scotopic-to-photopic ratio is nonpositive or nonfinite");
     }
 
     ResolvedResponseWeights result;
     result.scotopic_to_photopic_ratio = ratio;
-    result.photopic.resize(b.size());
-    result.scotopic.resize(b.size());
-    for (std::size_t k = 0; k < b.size(); ++k) {
-        result.photopic[k] = warp[k] * p[k] / photopic_integral;
-        result.scotopic[k] = warp[k] * s[k] / scotopic_integral;
+    result.photopic.resize(bin_count);
+    result.scotopic.resize(bin_count);
+    for (std::size_t bin = 0; bin < bin_count; ++bin) {
+        result.photopic[bin] = warp[bin] * base_photopic[bin] / photopic_integral;
+        result.scotopic[bin] = warp[bin] * base_scotopic[bin] / scotopic_integral;
     }
     return result;
 }

@@ -1,11 +1,12 @@
 #include "visibility/topocentric_altitude.hpp"
 
-#include <algorithm>
 #include <cmath>
 
-#include "math/constants.hpp"
-#include "numerics/solvers.hpp"
 #include "evaluators/observer_aberration.hpp"
+#include "math/clamps.hpp"
+#include "math/constants.hpp"
+#include "math/coordinates.hpp"
+#include "numerics/solvers.hpp"
 #include "time/nutation.hpp"
 #include "time/precession.hpp"
 #include "time/sidereal_time.hpp"
@@ -41,8 +42,6 @@ constexpr BaseArc kBaseArcs[] = {{-4.0, 5.0}, {-2.0, 6.5}, {-1.0, 7.5}, {0.0, 9.
 constexpr double kFaintBaseArcDeg = 14.5;  // above magnitude 4, and for NaN
 constexpr double kSmallestArcDeg = 3.0;
 
-double clamp_unit(double x) { return std::clamp(x, -1.0, 1.0); }
-
 }  // namespace
 
 double arcus_visionis(double mag, double limiting_mag, double extinction_k) {
@@ -63,9 +62,7 @@ double target_topocentric_altitude(const IEvaluator& target_eval, double jd_ut, 
                                    bool use_refraction, double delta_t,
                                    const IEvaluator* earth_eval) {
     const double jd_tt = jd_ut + delta_t / kSecondsPerDay;
-    double state[kEvaluatorStateSize];
-    target_eval.evaluate(jd_tt, state);
-    Vec3 p{state[0], state[1], state[2]};
+    Vec3 p = evaluated_position(target_eval, jd_tt);
     if (earth_eval != nullptr) {
         p = apply_observer_aberration(p, *earth_eval, jd_tt);
     }
@@ -84,21 +81,21 @@ double target_topocentric_altitude(const IEvaluator& target_eval, double jd_ut, 
     const double phi = lat_deg * kDegToRad;
     const double sin_phi = std::sin(phi);
     const double cos_phi = std::cos(phi);
-    const double n_km = kWgs84SemiMajorAxisKm /
-                        std::sqrt(1.0 - kVisibilitySiteEccentricitySquared * sin_phi * sin_phi);
-    const Vec3 site{n_km * cos_phi * std::cos(theta) / kAstronomicalUnitKm,
-                    n_km * cos_phi * std::sin(theta) / kAstronomicalUnitKm,
-                    n_km * kWgs84OneMinusEccentricitySquared * sin_phi / kAstronomicalUnitKm};
+    // The site at height 0, turned by the sidereal time: its longitude is
+    // sidereal_deg + lon_deg.
+    const Vec3 site = geodetic_to_cartesian(sidereal_deg + lon_deg, lat_deg, 0.0,
+                                            kVisibilitySiteEccentricitySquared) /
+                      kAstronomicalUnitKm;
 
     const double x = body.x - site.x;
     const double y = body.y - site.y;
     const double z = body.z - site.z;
     const double r = std::sqrt(x * x + y * y + z * z);
-    const double dec = std::asin(clamp_unit(z / r));
+    const double dec = std::asin(clamp_unit_keep_nan(z / r));
     const double ra = std::atan2(y, x);
 
-    const double sin_h =
-        clamp_unit(std::cos(theta - ra) * std::cos(dec) * cos_phi + std::sin(dec) * sin_phi);
+    const double sin_h = clamp_unit_keep_nan(std::cos(theta - ra) * std::cos(dec) * cos_phi +
+                                             std::sin(dec) * sin_phi);
     const double h = std::asin(sin_h) * kRadToDeg;
 
     if (use_refraction && h > kRefractionLowestAltitudeDeg) {

@@ -1,13 +1,8 @@
 """The module's registration order: every row, in order, with its kind.
 
 For a class, the members follow in their registration order ("__init__" for
-the constructors). The rows registered so far are listed in
-built_rows/<area>.txt, one file per area of src/ (the area whose bind_*.cpp,
-or src/module/ for the frame's own rows, registers them), one row number per
-line.
+the constructors).
 """
-
-import pathlib
 
 # (row, Python name, kind, class members in order)
 ROWS = [
@@ -154,13 +149,3 @@ ROWS = [
     (141, "harmogram_intensity_components", "function", []),
 ]
 
-
-def built_row_lists():
-    """{area: [row, ...]} as the built_rows/<area>.txt files list them."""
-    return {listing.stem: [int(word) for word in listing.read_text().split()]
-            for listing in sorted((pathlib.Path(__file__).resolve().parent / "built_rows")
-                                  .glob("*.txt"))}
-
-
-def built_rows():
-    return {row for rows in built_row_lists().values() for row in rows}

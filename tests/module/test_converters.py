@@ -1,8 +1,7 @@
 """The shared argument converters: their messages, exception types and check order.
 
 Each case calls the function of one registration row with one malformed
-argument. A row's cases are listed once the row is built (built_rows/), and
-from then on they run: a registration that goes missing fails its cases.
+argument: a registration that goes missing fails its cases.
 """
 
 import pytest
@@ -10,7 +9,7 @@ import pytest
 import _tavri_native as tn
 from devkit import native_build
 
-from .registration_table import ROWS, built_rows
+from .registration_table import ROWS
 
 NAMES = {row: name for row, name, _, _ in ROWS}
 
@@ -186,8 +185,9 @@ def test_first_argument_is_converted_completely_before_the_second(row, args):
     assert str(excinfo.value) == Cast("str", "double").text()
 
 
-def test_cases_are_of_built_rows():
-    # Cases of a row are listed only once it is built; a row dropped from the
-    # built lists while its cases stay fails here instead of going unnoticed.
+def test_cases_are_of_function_rows():
+    # A case keyed by a row that is not a function of the table (a class, the
+    # docstring, a mistyped number) fails here rather than calling the wrong name.
+    functions = {row for row, _, kind, _ in ROWS if kind == "function"}
     listed = {c[0] for c in CASES} | {c[0] for c in FIRST_ARGUMENT_FIRST}
-    assert listed <= built_rows()
+    assert listed <= functions

@@ -1,13 +1,10 @@
 """The module registers exactly the rows of its table, in the table's order."""
 
 import types
-from collections import Counter
 
 import _tavri_native as tn
 
-from .registration_table import ROWS, built_row_lists, built_rows
-
-BUILT = built_rows()
+from .registration_table import ROWS
 
 ENUM_VALUES = {"EventType": ["STATION", "INGRESS", "OCCULTATION"]}
 
@@ -19,20 +16,20 @@ def public_names(namespace):
 def expected_module_names():
     names = []
     for row, name, kind, _ in ROWS:
-        if row not in BUILT or kind == "doc" or name in names:
+        if kind == "doc" or name in names:
             continue
         names.append(name)
         names.extend(ENUM_VALUES.get(name, []) if kind == "enum" else [])
     return names
 
 
-def test_module_names_are_the_built_rows_in_table_order():
+def test_module_names_are_the_rows_in_table_order():
     assert public_names(vars(tn)) == expected_module_names()
 
 
 def test_class_members_are_registered_in_table_order():
     for row, name, kind, members in ROWS:
-        if kind != "class" or row not in BUILT:
+        if kind != "class":
             continue
         namespace = vars(getattr(tn, name))
         # A class without a registered constructor still has CPython's __init__
@@ -45,24 +42,10 @@ def test_class_members_are_registered_in_table_order():
 
 def test_docstring_alias_and_enum_exports():
     assert tn.__doc__ == "Tavri Native Backend Vorlin"
-    built = {name for row, name, _, _ in ROWS if row in BUILT}
-    if "Type13Evaluator" in built:
-        assert tn.LagrangeEvaluator is tn.Type13Evaluator
-        assert tn.LagrangeEvaluator.__name__ == "Type13Evaluator"
-    if "EventType" in built:
-        assert tn.STATION is tn.EventType.STATION
-        assert int(tn.OCCULTATION) == 2
-
-
-def test_built_rows_are_rows_of_the_table():
-    assert BUILT <= {r[0] for r in ROWS}
-    assert 2 in BUILT
-
-
-def test_each_built_row_is_listed_once():
-    # Two areas claiming a row (say after a merge) would hide which one builds it.
-    listed = Counter(row for rows in built_row_lists().values() for row in rows)
-    assert [row for row, count in listed.items() if count > 1] == []
+    assert tn.LagrangeEvaluator is tn.Type13Evaluator
+    assert tn.LagrangeEvaluator.__name__ == "Type13Evaluator"
+    assert tn.STATION is tn.EventType.STATION
+    assert int(tn.OCCULTATION) == 2
 
 
 def test_table_is_complete():
@@ -88,7 +71,7 @@ def test_table_counts_of_bases_and_docstrings():
 
 def test_bases_and_class_docstrings():
     for row, name, kind, _ in ROWS:
-        if row not in BUILT or kind not in ("class", "enum"):
+        if kind not in ("class", "enum"):
             continue
         cls = getattr(tn, name)
         # No class carries a docstring.
@@ -106,7 +89,7 @@ def test_function_docstrings_only_where_registered():
     # it after a blank line.
     seen = set()
     for row, name, kind, _ in ROWS:
-        if row not in BUILT or kind != "function" or name in seen:
+        if kind != "function" or name in seen:
             continue
         seen.add(name)
         doc = getattr(tn, name).__doc__
@@ -157,7 +140,7 @@ def member_kind(value):
 
 def test_class_members_are_methods_static_methods_or_properties_as_registered():
     for row, name, kind, members in ROWS:
-        if kind != "class" or row not in BUILT:
+        if kind != "class":
             continue
         namespace = vars(getattr(tn, name))
         expected = {m: k for k, ms in MEMBER_KINDS.get(name, {}).items() for m in ms}

@@ -1,8 +1,8 @@
-"""Python results and sequence arguments of the shared converters: the shapes
-the Parts give each result, large results built without the cyclic garbage
-collector running and left tracked by it, the collector's state kept on every
-path, the fixed texts of failed allocations, and lists and tuples read in
-place with the same values, errors and order as the item-by-item casts."""
+"""Python results and sequence arguments of the shared converters: the shape
+of each result, large results built without the cyclic garbage collector
+running and left tracked by it, the collector's state kept on every path, the
+fixed texts of failed allocations, and lists and tuples read in place with the
+same values, errors and order as the item-by-item casts."""
 
 import gc
 

@@ -4,7 +4,8 @@
 // date, the nutation matrix and the longitude on the true ecliptic of date.
 // Nutation angles are passed in (radians). The probe also reaches
 // NutationEpochCache::get, over a series registered in the probe's own copy of
-// the native library (separate from the module's).
+// the native library (separate from the module's), and every angle reduction
+// of math/angles.hpp by name, for their end-rule tables.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -12,9 +13,12 @@
 #include <vector>
 
 #include <array>
+#include <map>
 #include <stdexcept>
+#include <string>
 
 #include "evaluators/evaluator.hpp"
+#include "math/angles.hpp"
 #include "math/vec3_mat3.hpp"
 #include "evaluators/observer_aberration.hpp"
 #include "time/aberration.hpp"
@@ -67,6 +71,76 @@ std::vector<tn::NutationTerm> terms(const std::vector<std::vector<double>>& rows
     return out;
 }
 
+// The reductions of math/angles.hpp by name; a new reduction there gets one
+// line here (and its table in tests/math/test_angle_reductions.py).
+using UnaryReduction = double (*)(double);
+using BinaryReduction = double (*)(double, double);
+
+const std::map<std::string, UnaryReduction>& unary_reductions() {
+    static const std::map<std::string, UnaryReduction> table = {
+        {"normalize_degrees", tn::normalize_degrees},
+        {"floor_reduce_degrees", tn::floor_reduce_degrees},
+        {"add_turn_if_negative_degrees", tn::add_turn_if_negative_degrees},
+        {"wrap_degrees_180", tn::wrap_degrees_180},
+        {"wrap_degrees_short_way", tn::wrap_degrees_short_way},
+        {"offset_from_nearest_30_degrees", tn::offset_from_nearest_30_degrees},
+        {"floor_reduce_radians", tn::floor_reduce_radians},
+        {"fmod_reduce_radians", tn::fmod_reduce_radians},
+        {"wrap_degrees_below_180", tn::wrap_degrees_below_180},
+        {"normalize_radians", tn::normalize_radians},
+        {"wrap_degrees_180_by_floor", tn::wrap_degrees_180_by_floor},
+        {"add_turn_if_negative_closed_degrees", tn::add_turn_if_negative_closed_degrees},
+        {"normalize_pa_deg", tn::normalize_pa_deg},
+        {"fmod_reduce_degrees_below_180", tn::fmod_reduce_degrees_below_180},
+        {"floor_reduce_degrees_uncorrected", tn::floor_reduce_degrees_uncorrected},
+        {"normalize_degrees_below_180", tn::normalize_degrees_below_180},
+        {"normalize_degrees_snap_360", tn::normalize_degrees_snap_360},
+        {"floor_reduce_radians_below_pi", tn::floor_reduce_radians_below_pi},
+        {"fmod_reduce_radians_below_pi", tn::fmod_reduce_radians_below_pi},
+        {"floor_fold_radians_to_pi", tn::floor_fold_radians_to_pi},
+    };
+    return table;
+}
+
+const std::map<std::string, BinaryReduction>& binary_reductions() {
+    static const std::map<std::string, BinaryReduction> table = {
+        {"angular_distance_degrees", tn::angular_distance_degrees},
+        {"floor_angular_distance_degrees", tn::floor_angular_distance_degrees},
+        {"unreduced_angular_distance_degrees", tn::unreduced_angular_distance_degrees},
+    };
+    return table;
+}
+
+// Applies the reduction `name` to each row of arguments (one or two doubles,
+// as the reduction takes).
+std::vector<double> reduce_angles(const std::string& name,
+                                  const std::vector<std::vector<double>>& rows) {
+    std::vector<double> out;
+    out.reserve(rows.size());
+    if (const auto unary = unary_reductions().find(name); unary != unary_reductions().end()) {
+        for (const auto& row : rows) {
+            if (row.size() != 1) throw std::invalid_argument(name + " takes one angle");
+            out.push_back(unary->second(row[0]));
+        }
+        return out;
+    }
+    if (const auto binary = binary_reductions().find(name); binary != binary_reductions().end()) {
+        for (const auto& row : rows) {
+            if (row.size() != 2) throw std::invalid_argument(name + " takes two angles");
+            out.push_back(binary->second(row[0], row[1]));
+        }
+        return out;
+    }
+    throw std::invalid_argument("no angle reduction named " + name);
+}
+
+std::vector<std::string> angle_reduction_names() {
+    std::vector<std::string> names;
+    for (const auto& entry : unary_reductions()) names.push_back(entry.first);
+    for (const auto& entry : binary_reductions()) names.push_back(entry.first);
+    return names;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_native_probe, m) {
@@ -112,6 +186,8 @@ PYBIND11_MODULE(_native_probe, m) {
                  return py::make_tuple(a.dpsi, a.deps);
              })
         .def("size", &tn::NutationEpochCache::size);
+    m.def("angle_reduction_names", &angle_reduction_names);
+    m.def("reduce_angles", &reduce_angles);
     // The per-call cost of the matrix of date, looped natively, for the benchmark.
     m.def("nutation_precession_bias_matrix_loop", [](double jd_tt, double dpsi, double deps,
                                                      int count) {
