@@ -13,7 +13,7 @@ from numpy.polynomial import chebyshev as npcheb
 import _tavri_native as tn
 from timing import median_seconds, print_table
 
-from native_build import probe_path  # tests/support, put on the path by timing
+from devkit.native_build import probe_path  # the project root, put on the path by timing
 
 REPEATS = 7
 

@@ -24,8 +24,8 @@ import numpy as np
 import _tavri_native as tn
 from timing import median_seconds, print_table
 
-from native_build import probe_path  # tests/support, put on the path by timing
-from speculum_points import random_speculum
+from devkit.native_build import probe_path  # the project root, put on the path by timing
+from devkit.speculum_points import random_speculum
 
 SIZES = (64, 256, 1024, 2048)
 THREADS = (1, 2, 4, 8)

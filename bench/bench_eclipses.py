@@ -5,7 +5,7 @@ runs and the ratio."""
 import _tavri_native as tn
 from timing import de421_planets_path, median_seconds, print_table
 
-from de421_planets import segment_loader  # tests/support, put on the path by timing
+from devkit.de421_planets import segment_loader  # the project root, put on the path by timing
 
 START = 2433282.5  # 1950-01-01
 END = START + 36525.0

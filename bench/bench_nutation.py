@@ -8,8 +8,8 @@ import erfa
 import _tavri_native as tn
 from timing import per_call_seconds, print_table
 
-from iers_nutation import iers_tables  # tests/support, put on the path by timing
-from native_build import load_probe_module
+from devkit.iers_nutation import iers_tables  # the project root, put on the path by timing
+from devkit.native_build import load_probe_module
 
 REPEATS = 7
 J2000 = 2451545.0

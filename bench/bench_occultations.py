@@ -12,8 +12,8 @@ import numpy as np
 import _tavri_native as tn
 from timing import de421_planets_path, median_seconds, print_table
 
-import eclipse_oracles  # tests/support, put on the path by timing
-from de421_planets import BODY_ROUTES, daf_segment_ids
+from devkit import eclipse_oracles  # the project root, put on the path by timing
+from devkit.de421_planets import BODY_ROUTES, daf_segment_ids
 
 START = 2460676.5  # 2025-01-01
 END = START + 3652.5

@@ -18,7 +18,9 @@ import numpy as np
 
 import _tavri_native as tn
 from timing import median_seconds, per_call_seconds, print_table
-from penumbra_oracle import envelope_roots, half_chord_sq, lawful_limbs, moon_shadow, moved_row
+# devkit: the project root, put on the path by timing
+from devkit.penumbra_oracle import (envelope_roots, half_chord_sq, lawful_limbs, moon_shadow,
+                                    moved_row)
 
 TWO_PI = 2.0 * np.pi
 

@@ -13,8 +13,8 @@ import numpy as np
 import _tavri_native as tn
 from timing import de421_planets_path, median_seconds, print_table
 
-import oracles  # tests/support, put on the path by timing
-from de421_planets import BODIES, NAIF_IDS, planetary_routes
+from devkit import oracles  # the project root, put on the path by timing
+from devkit.de421_planets import BODIES, NAIF_IDS, planetary_routes
 
 JD = 2460676.5  # 2025-01-01 TDB
 STEP = 0.5

@@ -48,8 +48,8 @@ def epochs(n, seed):
 
 
 def planetary_arguments():
-    import oracles  # tests/support, put on the path by timing
-    from de421_planets import BODIES, planetary_routes
+    from devkit import oracles
+    from devkit.de421_planets import BODIES, planetary_routes
     from timing import de421_planets_path
 
     path = de421_planets_path()
@@ -143,7 +143,7 @@ def native_timings(tmp):
     """ns of the native work behind each case, from the timing driver."""
     from jplephem.spk import SPK
 
-    from native_build import probe_path
+    from devkit.native_build import probe_path
     from timing import de421_path
 
     path = de421_path()
@@ -198,7 +198,7 @@ def baseline_measurements(folder):
 
 
 def main():
-    from timing import print_table
+    from timing import met, print_table
 
     folder = os.environ.get("TAVRI_BENCH_BASELINE")
     rounds = {"after": [], "before": [], "native": []}
@@ -229,7 +229,7 @@ def main():
     for label, t in builds:
         for case in ("lock round trip", "position_and_velocity", "evaluate"):
             rows.append((f"{label}: {case}", t[case], t["trivial call"], "ns"))
-    print_table(rows, case="call")
+    print_table(rows, case="call", least_ratio=0.4)
     print()
 
     print("evaluate_batch per epoch against jplephem's vectorised compute_and_differentiate "
@@ -241,13 +241,13 @@ def main():
             for n in BATCH_SIZES:
                 rows.append((f"{label}: {n} epochs, gc {c}", t[f"evaluate_batch {n} gc {c}"],
                              t[f"jplephem vectorised {n} gc {c}"], "ns"))
-    print_table(rows, case="batch")
+    print_table(rows, case="batch", least_ratio=3)
     for label, t in builds:
         for c in ("on", "off"):
             small = t[f"evaluate_batch {BATCH_SIZES[0]} gc {c}"]
-            growth = ", ".join(f"{t[f'evaluate_batch {n} gc {c}'] / small:.2f}"
-                               for n in BATCH_SIZES)
-            print(f"growth, {label}, gc {c}: {growth}")
+            growths = [t[f"evaluate_batch {n} gc {c}"] / small for n in BATCH_SIZES]
+            mark = f" (target at most 1.3: {met(max(growths) <= 1.3)})" if c == "on" else ""
+            print(f"growth, {label}, gc {c}: {', '.join(f'{g:.2f}' for g in growths)}{mark}")
     print()
 
     # Counts that may be 0: printed here rather than as ratios.
@@ -272,15 +272,21 @@ def main():
 
     outside = {label: t["planets with speed"] - native["planets with speed"]
                for label, t in builds}
-    print("NativePlanetaryEvaluator.evaluate_all_planets_apparent_with_speed: time outside the "
-          "native pipeline (peer = the baseline's; target: ratio at least 2)")
-    print_table([("outside the native pipeline", outside["this build"],
-                  outside.get("baseline", float("nan")), "us")], case="call")
+    title = ("NativePlanetaryEvaluator.evaluate_all_planets_apparent_with_speed: time outside the "
+             "native pipeline")
+    if before is not None:
+        print(f"{title} (peer = the baseline's; target: ratio at least 2)")
+        print_table([("outside the native pipeline", outside["this build"],
+                      outside["baseline"], "us")], case="call", least_ratio=2)
+    else:
+        # The target compares two builds: with no baseline there is no ratio.
+        print(f"{title}: {outside['this build'] * 1e6:.3f} us per call (its target, at least 2 "
+              "times less than a baseline build's, is measured with TAVRI_BENCH_BASELINE)")
 
 if __name__ == "__main__":
     sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
     if sys.argv[1:] == ["--measure-json"]:
-        import timing  # noqa: F401 (puts tests/support on the path)
+        import timing  # noqa: F401 (puts the project root on the path)
         print(json.dumps(measure()))
     else:
         main()

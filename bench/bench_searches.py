@@ -6,8 +6,8 @@ Prints the median of repeated runs and the ratios."""
 import _tavri_native as tn
 from timing import de421_planets_path, median_seconds, print_table
 
-import oracles  # tests/support, put on the path by timing
-from de421_planets import segment_loader
+from devkit import oracles  # the project root, put on the path by timing
+from devkit.de421_planets import segment_loader
 
 START = 2460676.5  # 2025-01-01
 END = START + 3652.5

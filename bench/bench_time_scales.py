@@ -13,9 +13,11 @@ import numpy as np
 import spiceypy as sp
 
 import _tavri_native as tn
-from timing import ROOT, per_call_seconds, print_table
+from timing import per_call_seconds, print_table
 
-LSK = str(ROOT / "tests" / "data" / "naif0012.tls")
+from devkit.paths import NAIF0012_TLS  # the project root, put on the path by timing
+
+LSK = str(NAIF0012_TLS)
 REPEATS = 9
 DATES = [float(x) for x in np.linspace(2441317.5, 2469807.5, 2000)]
 

@@ -1,6 +1,6 @@
 """The topocentric altitude per call, the Sun's altitude crossing per call
 and a heliacal rising search over 365 days, against the same work done by the
-independent chain of the tests (tests/support/visibility_oracle.py: ERFA
+independent chain of the tests (devkit/visibility_oracle.py: ERFA
 through pyerfa, DE421 states from CSPICE, scipy's brentq, a Python day loop).
 Prints the median of repeated runs and the ratios."""
 
@@ -9,9 +9,9 @@ import numpy as np
 import _tavri_native as tn
 from timing import de421_planets_path, median_seconds, per_call_seconds, print_table
 
-import iers_nutation  # tests/support, put on the path by timing
-from de421_planets import segment_loader
-from visibility_oracle import STARS, Oracle, first_midnight, star_position
+from devkit import iers_nutation  # the project root, put on the path by timing
+from devkit.de421_planets import segment_loader
+from devkit.visibility_oracle import STARS, Oracle, first_midnight, star_position
 
 CAIRO = (30.05, 31.25)
 SIRIUS_ARC = 7.5

@@ -1,10 +1,10 @@
 """What the benchmarks in bench/ share: the median of repeated runs, the time
-per call, the one table they print, and the DE421 files written by the tests'
-support code.
+per call, the one table they print, and the DE421 files written by devkit.
 
-Importing this module puts tests/support on sys.path (the one path line of
-bench/), so that a benchmark can import the DE421 writers, the oracles, the
-IERS tables and the lookup of the C++ drivers built beside the module.
+Importing this module puts the project root on sys.path (the one path line of
+bench/), so that a benchmark can import devkit: the DE421 writers, the
+oracles, the IERS tables and the lookup of the C++ drivers built beside the
+module.
 """
 
 import pathlib
@@ -13,7 +13,7 @@ import sys
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests" / "support"))
+sys.path.insert(0, str(ROOT))
 
 # Seconds to the unit shown; any other unit names a count, shown as it is.
 SCALES = {"s": 1.0, "ms": 1e3, "us": 1e6, "ns": 1e9}
@@ -46,26 +46,35 @@ def per_call_seconds(fn, calls, repeats, warmup=1, unpack=True):
     return median_seconds(run, repeats, warmup) / len(calls)
 
 
-def print_table(rows, case="case", unit="us"):
+def met(ok):
+    """How a measured value stands against its target."""
+    return "met" if ok else "not met"
+
+
+def print_table(rows, case="case", unit="us", least_ratio=None):
     """Prints rows of (case, this module, peer) or (case, this module, peer,
     unit) as one table, times given in seconds and shown in their row's unit.
     The ratio is peer / this module: above 1, this module is faster (or, for a
-    count, needs fewer)."""
+    count, needs fewer). With least_ratio, a last column marks each row's
+    ratio against that target as met or not met."""
     rows = [row if len(row) == 4 else (*row, unit) for row in rows]
     name_width = max(len(case), *(len(row[0]) for row in rows))
     unit_width = max(len(row[3]) for row in rows)
     value_width = 10 + 1 + unit_width
+    target = "" if least_ratio is None else f"  target: ratio >= {least_ratio:g}"
     print(f"{case:<{name_width}}  {'this module':>{value_width}}  {'peer':>{value_width}}"
-          f"  {'ratio':>7}")
+          f"  {'ratio':>7}{target}")
     for name, ours, peer, row_unit in rows:
         scale, digits = (SCALES[row_unit], 3) if row_unit in SCALES else (1.0, 0)
+        ratio = peer / ours
+        mark = "" if least_ratio is None else f"  {met(ratio >= least_ratio)}"
         print(f"{name:<{name_width}}  {ours * scale:10.{digits}f} {row_unit:<{unit_width}}"
-              f"  {peer * scale:10.{digits}f} {row_unit:<{unit_width}}  {peer / ours:7.2f}")
+              f"  {peer * scale:10.{digits}f} {row_unit:<{unit_width}}  {ratio:7.2f}{mark}")
 
 
 def de421_path():
     """DE421 as an SPK type 2 file, written on first use."""
-    from de421_spk import ensure_de421_spk
+    from devkit.de421_spk import ensure_de421_spk
 
     return str(ensure_de421_spk())
 
@@ -73,6 +82,6 @@ def de421_path():
 def de421_planets_path():
     """DE421 with Mercury and Venus relative to their barycentres (both zero
     segments) appended, written on first use."""
-    from de421_planets import ensure_de421_planets_spk
+    from devkit.de421_planets import ensure_de421_planets_spk
 
     return str(ensure_de421_planets_spk())

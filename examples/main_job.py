@@ -25,13 +25,15 @@ import pathlib
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests" / "support"))
+sys.path.insert(0, str(ROOT))
 
 import _tavri_native as tn  # noqa: E402
-from de421_planets import PUBLIC_ROUTE, BODY_ROUTES, BODIES, ensure_de421_planets_spk  # noqa: E402
-from iers_nutation import iers_tables  # noqa: E402
+from devkit.de421_planets import (PUBLIC_ROUTE, BODY_ROUTES, BODIES,  # noqa: E402
+                                  ensure_de421_planets_spk)
+from devkit.iers_nutation import iers_tables  # noqa: E402
+from devkit.paths import DATA_DIR  # noqa: E402
 
-DATA = ROOT / "tests" / "data"
+DATA = DATA_DIR
 J2000 = 2451545.0
 ARCSEC = 1.0 / 3600.0
 AU_KM = 149597870.7

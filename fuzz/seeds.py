@@ -1,6 +1,6 @@
 """Seed kernels of the fuzz targets, written afresh at every start by CSPICE
 (spiceypy's spkw02, spkw03, spkw13 and pckw02), the head of DE421 as written
-by the DE421 writer of tests/support, their big-endian twins, and naif0012.tls.
+by the DE421 writer of devkit, their big-endian twins, and naif0012.tls.
 
 Each DAF seed comes with its hot offsets: the byte offsets of the words that a
 reader takes as counts, addresses, record numbers or epochs (the file record's
@@ -19,14 +19,13 @@ import tempfile
 import numpy as np
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path[:0] = [str(ROOT), str(ROOT / "tests" / "support")]
+sys.path.insert(0, str(ROOT))
 
-from tests.ephemeris.kernel_files import (byte_swapped, smooth_coefficients,  # noqa: E402
-                                          write_many_segments, write_pck, write_type3,
-                                          write_type13)
+from devkit.kernel_files import (byte_swapped, smooth_coefficients,  # noqa: E402
+                                 write_many_segments, write_pck, write_type3, write_type13)
+from devkit.paths import NAIF0012_TLS  # noqa: E402
 
 RECORD = 1024
-NAIF0012 = ROOT / "tests" / "data" / "naif0012.tls"
 
 
 class DafSeed:
@@ -82,7 +81,7 @@ def _write_type2(path):
 def _de421_head():
     """DE421's file record, comment records, summary and name records: all that
     a DAF reader takes of it, without the 16 MB of coefficients."""
-    from de421_spk import ensure_de421_spk
+    from devkit.de421_spk import ensure_de421_spk
 
     data = ensure_de421_spk().read_bytes()
     bward = struct.unpack_from("<i", data, 80)[0]
@@ -112,4 +111,4 @@ def daf_seeds(with_de421_head):
 
 
 def lsk_seed():
-    return NAIF0012.read_bytes()
+    return NAIF0012_TLS.read_bytes()

@@ -2,8 +2,10 @@
 # Runs every fuzz target of fuzz/ for SECONDS seconds each on the build
 # instrumented with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build/sanitize, built first if needed), under atheris (the `fuzz` extra) and
-# the libFuzzer of LLVM's compiler runtime (Debian's libclang-rt-14-dev,
-# installed if missing), and prints each target's executions per second.
+# the libFuzzer of LLVM's compiler runtime, and prints each target's executions
+# per second. That runtime is a system package the script does not install
+# (Debian's libclang-rt-14-dev, or the libclang-rt-N-dev of another LLVM): when
+# it is missing, the script says so and stops before any work.
 # Seeds are written afresh by CSPICE; corpora, crash inputs and logs go to
 # build/fuzz/<target>/. Exits non-zero when a target found a fault.
 #
@@ -15,23 +17,22 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: sh scripts/fuzz.sh SECONDS}
 
-TAVRI_EXTRAS=",fuzz" sh scripts/setup.sh
-sh scripts/build_sanitized.sh >/dev/null
-
 # libFuzzer as a shared library of its own, preloaded ahead of the
 # AddressSanitizer runtime: that runtime exports empty weak stand-ins for the
 # coverage entry points that atheris calls, and the first definition in the
 # process is the one taken.
-find_libfuzzer() {
-    ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer_no_main-x86_64.a 2>/dev/null |
-        sort -V | tail -n 1
-}
-archive=$(find_libfuzzer)
+archive=$(ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer_no_main-x86_64.a \
+    2>/dev/null | sort -V | tail -n 1)
 if [ -z "$archive" ]; then
-    echo "installing libFuzzer (libclang-rt-14-dev) ..." >&2
-    apt-get install -y -q libclang-rt-14-dev >/dev/null
-    archive=$(find_libfuzzer)
+    echo "error: libFuzzer's runtime (libclang_rt.fuzzer_no_main-x86_64.a of LLVM's compiler" \
+        "runtime) is missing; install it (on Debian: apt-get install libclang-rt-14-dev)" \
+        "and run this again" >&2
+    exit 1
 fi
+
+TAVRI_EXTRAS=",fuzz" sh scripts/setup.sh
+sh scripts/build_sanitized.sh >/dev/null
+
 mkdir -p build/fuzz
 libfuzzer="$PWD/build/fuzz/libfuzzer.so"
 if [ ! -f "$libfuzzer" ] || [ "$archive" -nt "$libfuzzer" ]; then

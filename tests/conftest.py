@@ -1,16 +1,17 @@
 """Fixtures shared by every area's tests: the module, the data folder, DE421
 as SPK files, the leap-seconds kernel in CSPICE and the IERS 2010 nutation
-series. The writers and oracles behind them live in tests/support, which
-pytest puts on the import path."""
+series. The writers behind them live in devkit/ (imported as devkit.*, pytest
+putting the project root on the import path); tests/support, also on the
+path, holds the helpers that only tests use."""
 
 import os
 
 import pytest
 
-import iers_nutation
-from de421_planets import ensure_de421_planets_spk, segment_loader
-from de421_spk import ensure_de421_spk
-from fixture_files import DATA_DIR
+from devkit import iers_nutation
+from devkit.de421_planets import ensure_de421_planets_spk, segment_loader
+from devkit.de421_spk import ensure_de421_spk
+from devkit.paths import DATA_DIR
 
 
 # scripts/test_sanitized.sh sets this when it runs the suite against the
@@ -56,7 +57,7 @@ def de421_path():
 @pytest.fixture(scope="session")
 def planets_path():
     """DE421 with JPL's planet-centre segments (Mercury 199 and Venus 299) as an
-    SPK file, written by tests/support/de421_planets.py."""
+    SPK file, written by devkit/de421_planets.py."""
     return str(ensure_de421_planets_spk())
 
 

@@ -5,8 +5,8 @@ import math
 import numpy as np
 import pytest
 
-import oracles
-from de421_planets import BODIES, planetary_routes
+from devkit import oracles
+from devkit.de421_planets import BODIES, planetary_routes
 
 IDENTITY = [[1.0, 0.0, 0.0], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]]
 

@@ -8,14 +8,14 @@ import sys
 
 import pytest
 
-from fixture_files import PROJECT_ROOT
+from devkit.paths import ROOT
 
-SUPPORT_DIR = PROJECT_ROOT / "tests" / "support"
 
 def _run_python(code, threads=None, timeout=120):
-    # The child imports the support modules as the tests do.
+    # The child imports devkit and the support modules as the tests do.
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(
-        filter(None, [str(SUPPORT_DIR), os.environ.get("PYTHONPATH")])))
+        filter(None, [str(ROOT), str(ROOT / "tests" / "support"),
+                      os.environ.get("PYTHONPATH")])))
     if threads is not None:
         env["OMP_NUM_THREADS"] = str(threads)
     done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,

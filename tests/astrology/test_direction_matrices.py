@@ -7,7 +7,7 @@ import math
 import numpy as np
 import pytest
 
-from speculum_points import random_speculum
+from devkit.speculum_points import random_speculum
 
 UNKNOWN = "Unknown under-pole method code: "
 EMPTY = "Primary direction method code cannot be empty"

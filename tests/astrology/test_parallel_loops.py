@@ -13,7 +13,7 @@ WORKLOAD = r"""
 import json, math
 import numpy as np
 import _tavri_native as tn
-from speculum_points import random_speculum
+from devkit.speculum_points import random_speculum
 
 def speculum(seed, count, geo_lat):
     return random_speculum(tn, seed, count, geo_lat)

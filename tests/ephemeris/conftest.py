@@ -6,8 +6,8 @@ import shutil
 import pytest
 import spiceypy
 
-from .kernel_files import (PCK_FRAME_KERNEL, PCK_FRAME_NAME, byte_swapped, write_many_segments,
-                           write_pck, write_type3, write_type13)
+from devkit.kernel_files import (PCK_FRAME_KERNEL, PCK_FRAME_NAME, byte_swapped,
+                                 write_many_segments, write_pck, write_type3, write_type13)
 
 
 @pytest.fixture(scope="session")

@@ -10,7 +10,7 @@ import pytest
 import spiceypy
 from jplephem.daf import DAF
 
-from .kernel_files import RECORD
+from devkit.kernel_files import RECORD
 
 
 def spice_catalog(path):

@@ -10,8 +10,8 @@ import pytest
 import spiceypy
 from numpy.polynomial import chebyshev
 
-from .kernel_files import DAY, J2000, PCK_CLASS, PCK_SEGMENTS, pck_coefficients, summary_offset, \
-    write_pck
+from devkit.kernel_files import (DAY, J2000, PCK_CLASS, PCK_SEGMENTS, pck_coefficients,
+                                 summary_offset, write_pck)
 
 
 def jd_of(et):

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 from jplephem.spk import SPK
 
-from .kernel_files import TYPE13_DEGREE, type13_table
+from devkit.kernel_files import TYPE13_DEGREE, type13_table
 
 
 def segment_words(tn, path):

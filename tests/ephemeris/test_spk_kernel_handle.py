@@ -10,7 +10,7 @@ import pytest
 import spiceypy
 from jplephem.spk import SPK
 
-from .kernel_files import DAY, J2000, TYPE3_SEGMENTS, summary_offset
+from devkit.kernel_files import DAY, J2000, TYPE3_SEGMENTS, summary_offset
 
 CACHE_ENV = "TAVRI_NATIVE_SEGMENT_CACHE_MAX"
 

@@ -1,6 +1,6 @@
 """Composite and adapter evaluators over DE421, against CSPICE states and ERFA.
 
-DE421 is the SPK file written by tests/support/de421_spk.py; CSPICE reads the
+DE421 is the SPK file written by devkit/de421_spk.py; CSPICE reads the
 same file, so a graph built here and CSPICE's spkgeo combine the same
 Chebyshev records: the tolerances below are rounding of the sums (positions up
 to 1e9 km carry 1e-7 km ulps), unless a comment says otherwise.

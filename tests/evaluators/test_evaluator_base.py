@@ -12,7 +12,7 @@ import subprocess
 import numpy as np
 import pytest
 
-from native_build import probe_path
+from devkit.native_build import probe_path
 
 SCENARIOS = ["fresh_and_repeat", "batch_order", "failure_keeps_cache", "non_finite",
              "batch_failure", "empty_batch", "mutex_not_held", "threads"]

@@ -10,7 +10,7 @@ import re
 import numpy as np
 import pytest
 
-import eclipse_oracles
+from devkit import eclipse_oracles
 from .moving_bodies import J2000, fixed_body, linear_body, smooth_body
 
 START, END = 2451544.5, 2462502.5  # 2000-01-01 .. 2030-01-01 TDB

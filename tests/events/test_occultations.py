@@ -8,7 +8,7 @@ import math
 import numpy as np
 import pytest
 
-import eclipse_oracles
+from devkit import eclipse_oracles
 from .moving_bodies import J2000, fixed_body, linear_body, smooth_body
 
 # The moving body: 400000 km away along x, offset p km along z at J2000 and

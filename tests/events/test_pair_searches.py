@@ -7,7 +7,7 @@ import math
 import numpy as np
 import pytest
 
-import oracles
+from devkit import oracles
 
 # 2021-01-01 .. 2024-01-01 TDB.
 START, END = 2459215.5, 2460310.5

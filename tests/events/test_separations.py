@@ -7,7 +7,7 @@ import erfa
 import numpy as np
 import pytest
 
-import oracles
+from devkit import oracles
 
 EPOCHS = np.linspace(2451545.0, 2462502.0, 23).tolist()  # 2000 to 2030
 

@@ -29,8 +29,8 @@ from fractions import Fraction
 
 import pytest
 
-from fixture_files import PROJECT_ROOT
-from native_build import load_probe_module
+from devkit.native_build import load_probe_module
+from devkit.paths import ROOT as PROJECT_ROOT
 
 INF = math.inf
 NAN = math.nan

@@ -7,7 +7,7 @@ argument: a registration that goes missing fails its cases.
 import pytest
 
 import _tavri_native as tn
-import native_build
+from devkit import native_build
 
 from .registration_table import ROWS
 

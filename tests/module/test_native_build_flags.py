@@ -12,8 +12,8 @@ import pathlib
 import shlex
 
 
-import native_build
-from fixture_files import PROJECT_ROOT
+from devkit import native_build
+from devkit.paths import ROOT as PROJECT_ROOT
 
 PROBE_SOURCES = ["tests/evaluators/cache_probe.cpp", "tests/numerics/kernel_probe.cpp",
                  "tests/time/native_probe.cpp", "bench/chebyshev_kernel_timing.cpp",

@@ -10,8 +10,8 @@ import numpy as np
 import pytest
 from jplephem.spk import SPK
 
-from de421_planets import planetary_routes
-from speculum_points import random_speculum
+from devkit.de421_planets import planetary_routes
+from devkit.speculum_points import random_speculum
 
 J2000 = 2451545.0
 GEO_LAT = 51.0

@@ -3,7 +3,7 @@ beside the module."""
 
 import pytest
 
-from native_build import probe_path
+from devkit.native_build import probe_path
 
 from .kernel_probe import KernelProbe
 

@@ -1,7 +1,7 @@
 import numpy as np
 import pytest
 
-from penumbra_oracle import moon_shadow, moved_row
+from devkit.penumbra_oracle import moon_shadow, moved_row
 
 # Moon-shadow geometries: (offset of the axis on the fundamental plane along
 # u and v in km, axis direction, plane-point motion from the before row to

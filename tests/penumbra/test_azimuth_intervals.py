@@ -10,9 +10,9 @@ import numpy as np
 import pytest
 
 import _tavri_native as tn
+from devkit.penumbra_oracle import (TWO_PI, basis_row, clearance, envelope_roots,
+                                    half_chord_sq, lawful_limbs, moon_shadow, row_of_basis)
 from lock_release import longest_stall_while
-from penumbra_oracle import (TWO_PI, basis_row, clearance, envelope_roots, half_chord_sq,
-                             lawful_limbs, moon_shadow, row_of_basis)
 
 U, V = [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]
 

@@ -10,7 +10,7 @@ import pytest
 from scipy.signal import argrelextrema
 
 import _tavri_native as tn
-from penumbra_oracle import clearance
+from devkit.penumbra_oracle import clearance
 
 NAN, INF = math.nan, math.inf
 

@@ -11,7 +11,7 @@ import pytest
 import spiceypy as sp
 
 import _tavri_native as tn
-from penumbra_oracle import A_KM, B_KM, TWO_PI, basis_row, earth_points, generators
+from devkit.penumbra_oracle import A_KM, B_KM, TWO_PI, basis_row, earth_points, generators
 
 NAN, INF = math.nan, math.inf
 U, V = [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]

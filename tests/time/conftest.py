@@ -3,7 +3,7 @@ Earth-orientation routines."""
 
 import pytest
 
-from native_build import load_probe_module
+from devkit.native_build import load_probe_module
 
 
 @pytest.fixture(scope="session")

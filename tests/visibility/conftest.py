@@ -1,12 +1,12 @@
 """Fixtures of the visibility tests: DE421 opened by the module and by CSPICE,
 the geocentric Sun and the barycentric Earth as evaluator graphs over it,
 catalogue stars, the IERS 2010 nutation series registered, and the independent
-oracle of tests/support/visibility_oracle.py."""
+oracle of devkit/visibility_oracle.py."""
 
 import pytest
 
+from devkit.visibility_oracle import STARS, Oracle
 import signatures
-from visibility_oracle import STARS, Oracle
 
 
 @pytest.fixture(scope="session")

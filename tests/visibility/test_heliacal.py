@@ -1,6 +1,6 @@
 """Heliacal rising and setting and the signed elongation, against an
 independent Python day loop over ERFA, CSPICE and scipy's brentq
-(tests/support/visibility_oracle.py), and Swiss Ephemeris' heliacal risings as
+(devkit/visibility_oracle.py), and Swiss Ephemeris' heliacal risings as
 a coarse check."""
 
 import math
@@ -8,8 +8,8 @@ import math
 import numpy as np
 import pytest
 
+from devkit.visibility_oracle import STARS, first_midnight, star_position
 from lock_release import longest_stall_while
-from visibility_oracle import STARS, first_midnight, star_position
 
 NAN = float("nan")
 SIRIUS_ARC = 7.5  # arcus_visionis(-1.46, 6.5, 0.25)

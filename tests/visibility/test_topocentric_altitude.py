@@ -1,5 +1,5 @@
 """Topocentric altitude, the Sun's altitude crossings and the arcus visionis,
-against an independent ERFA chain over DE421 (tests/support/visibility_oracle.py),
+against an independent ERFA chain over DE421 (devkit/visibility_oracle.py),
 scipy's brentq, Saemundsson's refraction formula and skyfield's twilight."""
 
 import math
@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 from scipy.optimize import brentq
 
-from visibility_oracle import STARS, first_midnight, star_position
+from devkit.visibility_oracle import STARS, first_midnight, star_position
 
 NAN = float("nan")
 

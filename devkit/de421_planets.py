@@ -1,7 +1,7 @@
 """DE421 with the planet-centre segments of JPL's de421.bsp, and the segment
 routes of the planetary evaluator over it.
 
-The SPK file of tests/support/de421_spk.py holds the barycentres 1 to 10 and the
+The SPK file of devkit/de421_spk.py holds the barycentres 1 to 10 and the
 Moon and the Earth relative to the Earth-Moon barycentre. JPL's de421.bsp also
 carries Mercury (199) relative to barycentre 1 and Venus (299) relative to 2,
 both identically zero. This module appends those two zero segments (written
@@ -14,10 +14,13 @@ import shutil
 
 import numpy as np
 
-from de421_spk import ensure_de421_spk
-from fixture_files import FIXTURE_DIR, ensure_file
+from . import de421_spk
+from .paths import FIXTURE_DIR, ensure_file
 
-DEFAULT_PATH = FIXTURE_DIR / "de421_planets.bsp"
+# The version of this writer; the file's name carries it after that of the
+# DE421 writer whose file it copies, so that a change to either writes it anew.
+WRITER_VERSION = 1
+DEFAULT_PATH = FIXTURE_DIR / f"de421_planets-v{de421_spk.WRITER_VERSION}.{WRITER_VERSION}.bsp"
 
 # (NAIF body, centre) of the 14 public route segments, in the evaluator's order.
 PUBLIC_ROUTE = [(10, 0), (3, 0), (399, 3), (301, 3), (1, 0), (199, 1), (2, 0), (299, 2),
@@ -63,7 +66,7 @@ def _append_zero_centres(path):
 def ensure_de421_planets_spk(path=DEFAULT_PATH):
     """Returns the path of the extended DE421 SPK file, writing it if missing."""
     def write(tmp_name):
-        shutil.copyfile(ensure_de421_spk(), tmp_name)
+        shutil.copyfile(de421_spk.ensure_de421_spk(), tmp_name)
         _append_zero_centres(tmp_name)
 
     return ensure_file(path, write)

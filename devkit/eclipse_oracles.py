@@ -11,7 +11,7 @@ import spiceypy
 from jplephem.spk import SPK
 from scipy.optimize import brentq, minimize_scalar
 
-from oracles import J2000, et
+from .oracles import J2000, et
 
 
 def jd_from_et(seconds):

@@ -1,4 +1,5 @@
-"""Kernel files for the ephemeris tests, written at test time with CSPICE.
+"""Kernel files of the ephemeris tests and the fuzzers' seeds, written at run
+time with CSPICE.
 
 SPK type 3 and 13 and PCK type 2 files come from spiceypy's spkw03, spkw13 and
 pckw02; big-endian copies are made by byte-swapping a little-endian file; the

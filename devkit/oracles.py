@@ -9,7 +9,7 @@ import numpy as np
 import spiceypy
 from scipy.optimize import brentq
 
-from de421_planets import NAIF_IDS
+from .de421_planets import NAIF_IDS
 
 C_KM_PER_DAY = 25902068371.199997
 AU_KM = 149597870.7

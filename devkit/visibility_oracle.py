@@ -10,7 +10,7 @@ import erfa
 import numpy as np
 from scipy.optimize import brentq
 
-from oracles import AU_KM, C_KM_PER_DAY, ecliptic, et, true_equator_of_date
+from .oracles import AU_KM, C_KM_PER_DAY, ecliptic, et, true_equator_of_date
 
 STAR_HORIZON_DEG = -0.5667
 

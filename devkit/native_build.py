@@ -16,9 +16,9 @@ import pathlib
 import struct
 import sysconfig
 
-from fixture_files import PROJECT_ROOT
+from .paths import ROOT
 
-BUILD_ROOT = PROJECT_ROOT / "build"
+BUILD_ROOT = ROOT / "build"
 HOW_TO_BUILD = ("build them with sh scripts/build.sh (or sh scripts/setup.sh), or with "
                 "pip install --no-build-isolation -C cmake.define.TAVRI_NATIVE_BUILD_PROBES=ON .")
 

@@ -1,14 +1,19 @@
-"""Where the test data lives: the files kept in tests/data, and the fixture
-files written once under build/data and then reused."""
+"""Where the shared data lives: the files kept in devkit/data, and the files
+written once under build/data and then reused."""
 
 import os
 import pathlib
 import tempfile
 
-PROJECT_ROOT = pathlib.Path(__file__).resolve().parents[2]
-DATA_DIR = PROJECT_ROOT / "tests" / "data"
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+DATA_DIR = ROOT / "devkit" / "data"
+# NAIF's leap-seconds kernel and the IERS 2010 Conventions' tables 5.3a
+# (luni-solar) and 5.3b (planetary) of the nutation series.
+NAIF0012_TLS = DATA_DIR / "naif0012.tls"
+IERS_TABLE_5_3A = DATA_DIR / "tab5.3a.txt"
+IERS_TABLE_5_3B = DATA_DIR / "tab5.3b.txt"
 # build/ is not under version control: a fresh clone writes these on its first run.
-FIXTURE_DIR = PROJECT_ROOT / "build" / "data"
+FIXTURE_DIR = ROOT / "build" / "data"
 
 
 def ensure_file(path, write):

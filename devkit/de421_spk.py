@@ -13,9 +13,13 @@ import pathlib
 
 import numpy as np
 
-from fixture_files import FIXTURE_DIR, ensure_file
+from .paths import FIXTURE_DIR, ensure_file
 
-DEFAULT_PATH = FIXTURE_DIR / "de421.bsp"
+# The version of this writer, part of the file's name: raised with any change
+# to what it writes, so that a file cached by an earlier writer is not reused
+# and the new one is written beside it.
+WRITER_VERSION = 1
+DEFAULT_PATH = FIXTURE_DIR / f"de421-v{WRITER_VERSION}.bsp"
 
 # (array name, NAIF body, NAIF centre)
 BARYCENTRIC = [

@@ -1,9 +1,9 @@
 """The IERS 2010 nutation tables 5.3a (luni-solar) and 5.3b (planetary) of
-tests/data, as the rows that set_nutation_2000a_tables takes."""
+devkit/data, as the rows that set_nutation_2000a_tables takes."""
 
 import pathlib
 
-from fixture_files import DATA_DIR
+from .paths import DATA_DIR
 
 
 def read_iers_nutation_table(path):
