@@ -7,22 +7,29 @@ conjunctions and the solar and lunar eclipses in the year that follows.
 
 The module turns UTC into TDB through the leap-seconds kernel and gives the
 registered IERS 2000/R06 nutation, the IAU 2006 mean obliquity, the apparent
-places (NativePlanetaryEvaluator) and the events (find_stations and
+places (NativePlanetaryEvaluator) and the events: find_stations and
 find_conjunctions over evaluator graphs of DE421 segments, in the kernel's
 J2000 axes, each then refined by brent_root onto the apparent ecliptic
 longitude of date; find_solar_eclipses and find_lunar_eclipses over the
-geocentric Sun and Moon of the same graphs). The IAU 2006 precession-bias
-matrix is built here in Python, from the Fukushima-Williams angles and the
-module's Mat3 rotations, as the library's Python layer does:
-NativePlanetaryEvaluator takes the rotation of date from its caller.
+geometric geocentric Sun and Moon of the same graphs, each eclipse then refined
+on the apparent places, greatest eclipse by brent_minimize and the contacts by
+brent_root. The IAU 2006 precession-bias matrix is built here in Python, from
+the Fukushima-Williams angles and the module's Mat3 rotations, as the
+library's Python layer does: NativePlanetaryEvaluator takes the rotation of
+date from its caller.
 
     python examples/main_job.py [YYYY-MM-DD]
+
+A date it cannot serve (before UTC starts in the leap-seconds kernel, or too
+late for a year of searches inside DE421) is refused in one line on stderr
+with status 2; -h or --help prints the usage.
 """
 
 import datetime
 import math
 import pathlib
 import sys
+import textwrap
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT))
@@ -42,6 +49,26 @@ RATE_STEP_DAYS = 0.5
 SUN_RADIUS_KM = 696000.0
 MOON_RADIUS_KM = 1737.4
 EARTH_RADIUS_KM = 6378.137
+
+YEAR_DAYS = 365.25
+# Half-widths of the brackets in which the events are refined: a Mars station
+# found in J2000 right ascension and a new moon in J2000 longitude (no station
+# from 1972 to 2200 lies more than 2.6 days from its apparent one, no new moon
+# more than 0.2 day, so the first bracket always holds the root); the greatest
+# eclipse on the apparent places, some 40 s from the geometric one; the
+# contacts, as wide as the module's own.
+STATION_BRACKET_DAYS = 4.0
+NEW_MOON_BRACKET_DAYS = 0.5
+GREATEST_ECLIPSE_BRACKET_DAYS = 0.05
+SOLAR_CONTACT_DAYS = 0.1
+LUNAR_CONTACT_DAYS = 0.2
+# The job reads DE421 at most this far past its year of searches: a station
+# found at the end of the year is refined in its bracket, whose ends have their
+# speeds from half a day beyond.
+REACH_DAYS = STATION_BRACKET_DAYS + RATE_STEP_DAYS
+# The module admits UTC from 1972, where the leap-seconds kernel starts (DE421
+# itself starts in 1899).
+FIRST_DATE = datetime.date(1972, 1, 1)
 
 
 def setup():
@@ -81,15 +108,26 @@ def true_equator_of_date(jd_tt):
     return [list(row) for row in tn.Mat3.mul_mat(n, pb).data], eps_a + deps
 
 
+def direction(lon, lat):
+    """Unit vector of an ecliptic longitude and latitude in degrees."""
+    lon, lat = math.radians(lon), math.radians(lat)
+    return tn.Vec3(math.cos(lat) * math.cos(lon), math.cos(lat) * math.sin(lon), math.sin(lat))
+
+
 class Sky:
     """DE421 through the module: the planetary evaluator and evaluator graphs."""
 
     def __init__(self, path):
         self.kernel = tn.open_spk_kernel(str(path))
         segment_ids = {}
+        starts, ends = [], []
         for summary in self.kernel.catalog()["summaries"]:
-            _start, _end, target, centre, _frame, data_type, start_i, end_i = summary["descriptor"]
+            start, end, target, centre, _frame, data_type, start_i, end_i = summary["descriptor"]
             segment_ids.setdefault((target, centre), (start_i, end_i, data_type))
+            starts.append(start)
+            ends.append(end)
+        # Julian dates TDB that every segment covers.
+        self.coverage = (J2000 + max(starts) / 86400.0, J2000 + min(ends) / 86400.0)
         self.public = [segment_ids[key] for key in PUBLIC_ROUTE]
         self.routes = {name: [segment_ids[key] for key in route]
                        for name, route in BODY_ROUTES.items()}
@@ -115,10 +153,20 @@ class Sky:
             bodies, self.public, self.routes, jd_tdb, e, m, h, jd_tdb - h, em, mm,
             jd_tdb + h, ep, mp)
 
-    def longitude(self, body, jd_tdb):
+    def places(self, bodies, jd_tdb):
         m, e = true_equator_of_date(jd_tdb)
         return self.planets.evaluate_all_planets_apparent_geocentric_ecliptic(
-            [body], self.public, self.routes, jd_tdb, e, m)[0][1]
+            bodies, self.public, self.routes, jd_tdb, e, m)
+
+    def longitude(self, body, jd_tdb):
+        return self.places([body], jd_tdb)[0][1]
+
+    def sun_and_moon(self, jd_tdb):
+        """Apparent geocentric directions of the Sun and the Moon (unit Vec3,
+        ecliptic of date) and their distances in km."""
+        (_s, lon_s, lat_s, d_sun, *_), (_m, lon_m, lat_m, d_moon, *_) = self.places(
+            ["Sun", "Moon"], jd_tdb)
+        return direction(lon_s, lat_s), d_sun, direction(lon_m, lat_m), d_moon
 
 
 def zodiac(lon):
@@ -147,33 +195,90 @@ def apparent_radius(radius_km, distance_km):
     return math.degrees(math.asin(radius_km / distance_km))
 
 
-def position(evaluator, jd_tdb):
-    x, y, z = evaluator.evaluate(jd_tdb)[:3]
-    return math.sqrt(x * x + y * y + z * z)
+def shadow_radii(d_sun, d_moon):
+    """Radii of the Earth's umbra and penumbra at the Moon's distance, in
+    degrees seen from the Earth's centre (Danjon's 1.01 on the Moon's
+    parallax)."""
+    parallaxes = (1.01 * apparent_radius(EARTH_RADIUS_KM, d_moon)
+                  + apparent_radius(EARTH_RADIUS_KM, d_sun))
+    rho_sun = apparent_radius(SUN_RADIUS_KM, d_sun)
+    return parallaxes - rho_sun, parallaxes + rho_sun
 
 
-def solar_kind(event, sun, moon):
+def solar_geometry(sky, jd_tdb):
+    """Separation of the apparent Sun and Moon, and the sum of their apparent
+    radii: the discs overlap while the first is the smaller."""
+    sun, d_sun, moon, d_moon = sky.sun_and_moon(jd_tdb)
+    return (tn.angular_separation(sun, moon),
+            apparent_radius(SUN_RADIUS_KM, d_sun) + apparent_radius(MOON_RADIUS_KM, d_moon),
+            d_sun, d_moon)
+
+
+def lunar_geometry(sky, jd_tdb):
+    """Separation of the apparent Moon from the point opposite the apparent
+    Sun, and the penumbra's radius plus the Moon's.
+
+    The shadow's axis runs opposite the Sun's apparent direction: the sunlight
+    that grazes the Earth reaches the Moon's distance 1.3 s later, while the
+    Earth has moved on, so in the Earth's frame the shadow lies opposite the
+    Sun displaced by its annual aberration (20", some 40 s of the Moon's
+    motion), as skyfield's eclipselib takes it.
+    The Moon at its apparent place makes the times those at which the eclipse
+    is seen from the Earth's centre, the Moon's light time (1.3 s) after
+    eclipselib's, which takes the geometric Moon."""
+    sun, d_sun, moon, d_moon = sky.sun_and_moon(jd_tdb)
+    antisolar = tn.Vec3(-sun.x, -sun.y, -sun.z)
+    return (tn.angular_separation(antisolar, moon),
+            shadow_radii(d_sun, d_moon)[1] + apparent_radius(MOON_RADIUS_KM, d_moon),
+            d_sun, d_moon)
+
+
+class Eclipse:
+    """An eclipse found by the module's search, refined on the apparent places:
+    greatest eclipse (least separation), the first and last contacts (the
+    separation equal to the limit within contact_days of greatest eclipse, or
+    greatest eclipse itself without one, as the module's search does), the
+    separation at greatest eclipse (degrees) and the distances of the Sun and
+    the Moon then (km)."""
+
+    def __init__(self, event, geometry, contact_days):
+        t0 = event.t_mid
+        # Offsets from the epoch found, so that the solvers' tolerances are
+        # on the offset rather than on a Julian date of 2.4e6 days.
+        self.t_mid = t0 + tn.brent_minimize(lambda u: geometry(t0 + u)[0],
+                                            -GREATEST_ECLIPSE_BRACKET_DAYS,
+                                            GREATEST_ECLIPSE_BRACKET_DAYS, 1e-10)
+        self.separation, limit, self.d_sun, self.d_moon = geometry(self.t_mid)
+        self.overlap = self.separation < limit
+
+        def gap(u):
+            separation, limit = geometry(self.t_mid + u)[:2]
+            return separation - limit
+
+        def contact(h):
+            return tn.brent_root(gap, min(0.0, h), max(0.0, h), 1e-10) if gap(h) > 0.0 else 0.0
+        self.t_start = self.t_mid + contact(-contact_days) if self.overlap else self.t_mid
+        self.t_end = self.t_mid + contact(contact_days) if self.overlap else self.t_mid
+
+
+def solar_kind(eclipse):
     """Total or annular where the shadow axis meets the Earth: the Moon seen
     from there, about an Earth radius nearer than from the centre, against the
     Sun."""
-    d_moon = position(moon, event.t_mid)
-    axis_km = d_moon * math.sin(math.radians(event.value))
-    nearer = d_moon - math.sqrt(max(EARTH_RADIUS_KM ** 2 - axis_km ** 2, 0.0))
+    axis_km = eclipse.d_moon * math.sin(math.radians(eclipse.separation))
+    nearer = eclipse.d_moon - math.sqrt(max(EARTH_RADIUS_KM ** 2 - axis_km ** 2, 0.0))
     larger = (apparent_radius(MOON_RADIUS_KM, nearer)
-              > apparent_radius(SUN_RADIUS_KM, position(sun, event.t_mid)))
+              > apparent_radius(SUN_RADIUS_KM, eclipse.d_sun))
     return "solar, total" if larger else "solar, annular"
 
 
-def lunar_kind(event, sun, moon):
-    """Total, partial or penumbral by the Moon's disc against the umbra
-    (Danjon's 1.01 on the Moon's parallax)."""
-    d_sun, d_moon = position(sun, event.t_mid), position(moon, event.t_mid)
-    umbra = (1.01 * apparent_radius(EARTH_RADIUS_KM, d_moon)
-             + apparent_radius(EARTH_RADIUS_KM, d_sun) - apparent_radius(SUN_RADIUS_KM, d_sun))
-    rho_moon = apparent_radius(MOON_RADIUS_KM, d_moon)
-    if event.value < umbra - rho_moon:
+def lunar_kind(eclipse):
+    """Total, partial or penumbral by the Moon's disc against the umbra."""
+    umbra = shadow_radii(eclipse.d_sun, eclipse.d_moon)[0]
+    rho_moon = apparent_radius(MOON_RADIUS_KM, eclipse.d_moon)
+    if eclipse.separation < umbra - rho_moon:
         return "lunar, total"
-    if event.value < umbra + rho_moon:
+    if eclipse.separation < umbra + rho_moon:
         return "lunar, partial"
     return "lunar, penumbral"
 
@@ -192,13 +297,63 @@ def refine(f, t, half_width, tol):
     return tn.brent_root(f, t - half_width, t + half_width, tol)
 
 
+def calendar_date(jd):
+    year, month, day, _hour = tn.calendar_from_jd(jd)
+    return datetime.date(year, month, day)
+
+
+def accepted_dates(sky):
+    """The last date served, and the sentence saying which dates are."""
+    start, end = sky.coverage
+    # The last date whose 00:00 UTC, a year of searches and REACH_DAYS stay
+    # inside the kernel's coverage.
+    last = calendar_date(tdb_to_utc(end - YEAR_DAYS - REACH_DAYS))
+    return last, (f"YYYY-MM-DD, a UTC date from {FIRST_DATE} (the leap-seconds kernel's first "
+                  f"year) to {last} (the last whose year of searches, and {REACH_DAYS:g} days "
+                  f"to refine the events at its end, lie inside DE421's coverage, "
+                  f"{calendar_date(start)} to {calendar_date(end)} TDB)")
+
+
+def parse_date(args, last):
+    """(date, None) for the arguments, or (None, what is wrong with them)."""
+    if len(args) > 1:
+        return None, f"takes at most one date, got {len(args)} arguments"
+    if not args:
+        return datetime.datetime.now(datetime.timezone.utc).date(), None
+    text = args[0]
+    try:
+        date = datetime.date.fromisoformat(text)
+    except ValueError as error:
+        digits = text[:4] + text[5:7] + text[8:]
+        if len(text) == 10 and text[4] + text[7] == "--" and digits.isascii() and digits.isdigit():
+            return None, f"{text} is not a date ({error})"
+        return None, f"{text!r} is not a date of the form YYYY-MM-DD"
+    if date < FIRST_DATE:
+        return None, f"{date} is before {FIRST_DATE}"
+    if date > last:
+        return None, f"{date} is after {last}"
+    return date, None
+
+
 def main(argv):
-    if len(argv) > 1:
-        date = datetime.date.fromisoformat(argv[1])
-    else:
-        date = datetime.datetime.now(datetime.timezone.utc).date()
+    program = pathlib.Path(argv[0]).name
     setup()
     sky = Sky(ensure_de421_planets_spk())
+    last, accepted = accepted_dates(sky)
+    if argv[1:] in (["-h"], ["--help"]):
+        print(f"usage: {program} [YYYY-MM-DD]")
+        print()
+        print("Prints, from DE421, the apparent geocentric places of the Sun, the Moon and the")
+        print("planets at 00:00 UTC of the date (default today), then the stations of Mars,")
+        print("the new moons and the eclipses of the year after it.")
+        print()
+        print(textwrap.fill(f"Accepted: {accepted}.", 80))
+        return 0
+    date, problem = parse_date(argv[1:], last)
+    if problem:
+        print(f"{program}: {problem}; accepted: {accepted}", file=sys.stderr)
+        return 2
+
     jd_utc = tn.julian_day(date.year, date.month, date.day, 0.0)
     jd = utc_to_tdb(jd_utc)
 
@@ -211,7 +366,7 @@ def main(argv):
         print(f"{name:<8} {lon:11.6f} {zodiac(lon):>15} {lat:+10.6f} {dist / AU_KM:14.9f} "
               f"{speed:+14.6f}{'  R' if retro else ''}")
 
-    end = jd + 365.25
+    end = jd + YEAR_DAYS
     print()
     print(f"Stations of Mars, {date.isoformat()} to one year later")
     stations = tn.find_stations(sky.mars, sky.earth, jd, end, 1.0)
@@ -221,10 +376,12 @@ def main(argv):
         # find_stations works on the right ascension in the kernel's J2000
         # axes; the station in apparent ecliptic longitude of date lies a day
         # or so away and is refined from there.
-        t_ecl = refine(lambda x: sky.apparent(["Mars"], x)[0][4], t, 4.0, 1e-7)
+        t_ecl = refine(lambda x: sky.apparent(["Mars"], x)[0][4], t, STATION_BRACKET_DAYS, 1e-7)
         row = sky.apparent(["Mars"], t_ecl)[0]
-        after = sky.apparent(["Mars"], t_ecl + 3.0)[0]
-        kind = "retrograde" if after[4] < 0 else "direct"
+        # Direct before a retrograde station; read before it, so that a
+        # station at the end of the year needs no DE421 beyond its bracket.
+        before = sky.apparent(["Mars"], t_ecl - 3.0)[0]
+        kind = "retrograde" if before[4] > 0 else "direct"
         print(f"  {utc_text(t_ecl)}  stationary {kind:<10}  at {zodiac(row[1])}  "
               f"(J2000 right ascension: {utc_text(t)})")
 
@@ -239,31 +396,42 @@ def main(argv):
 
         def elongation(x):
             return signed_difference(sky.longitude("Moon", x), sky.longitude("Sun", x))
-        t_ecl = refine(elongation, t, 0.5, 1e-9)
+        t_ecl = refine(elongation, t, NEW_MOON_BRACKET_DAYS, 1e-9)
         print(f"  {utc_text(t_ecl)}  at {zodiac(sky.longitude('Sun', t_ecl))}  "
               f"(J2000 right ascension: {utc_text(t)})")
 
     print()
     print(f"Eclipses, {date.isoformat()} to one year later, seen from the Earth's centre "
           f"(times UTC)")
+    # The module's searches find the eclipses on the geometric places; each is
+    # refined on the apparent ones (the times move by up to a minute), and
+    # dropped should its discs no longer overlap there (none does from 1972 to
+    # 2200).
     sun = tn.RelativeEvaluator(sky.sun, sky.earth)
     moon = tn.RelativeEvaluator(sky.moon, sky.earth)
-    solar = tn.find_solar_eclipses(sun, moon, jd, end, SUN_RADIUS_KM, MOON_RADIUS_KM, 1.0)
-    lunar = tn.find_lunar_eclipses(sun, moon, jd, end, SUN_RADIUS_KM, MOON_RADIUS_KM,
-                                   EARTH_RADIUS_KM, 1.0)
-    rows = [(e, solar_kind(e, sun, moon)) for e in solar]
-    rows += [(e, lunar_kind(e, sun, moon)) for e in lunar]
+    rows = []
+    for event in tn.find_solar_eclipses(sun, moon, jd, end, SUN_RADIUS_KM, MOON_RADIUS_KM,
+                                        1.0):
+        eclipse = Eclipse(event, lambda t: solar_geometry(sky, t), SOLAR_CONTACT_DAYS)
+        rows.append((eclipse, solar_kind(eclipse)))
+    for event in tn.find_lunar_eclipses(sun, moon, jd, end, SUN_RADIUS_KM, MOON_RADIUS_KM,
+                                        EARTH_RADIUS_KM, 1.0):
+        eclipse = Eclipse(event, lambda t: lunar_geometry(sky, t), LUNAR_CONTACT_DAYS)
+        rows.append((eclipse, lunar_kind(eclipse)))
+    rows = [row for row in rows if row[0].overlap]
     if not rows:
         print("  none")
     else:
         print(f"  {'greatest eclipse':<17} {'kind':<17} {'first contact':<17} last contact")
-    for event, kind in sorted(rows, key=lambda row: row[0].t_mid):
-        print(f"  {utc_minutes(event.t_mid):<17} {kind:<17} {utc_minutes(event.t_start):<17} "
-              f"{utc_minutes(event.t_end)}")
-    print("  Solar eclipses: the central ones, whose discs overlap seen from the Earth's centre")
-    print("  (partial eclipses, seen only away from the shadow axis, are not found), with the")
-    print("  contacts of the discs there. Lunar eclipses: penumbral ones included, with the")
-    print("  contacts of the Moon and the penumbra.")
+    for eclipse, kind in sorted(rows, key=lambda row: row[0].t_mid):
+        print(f"  {utc_minutes(eclipse.t_mid):<17} {kind:<17} {utc_minutes(eclipse.t_start):<17} "
+              f"{utc_minutes(eclipse.t_end)}")
+    print("  Times on the apparent places of the Sun and the Moon. Solar eclipses: only those")
+    print("  whose discs overlap seen from the Earth's centre, that is whose shadow axis passes")
+    print("  within about 0.55 Earth radii of it, with the contacts of the discs there; partial")
+    print("  eclipses and the central ones farther out are not found (the total eclipse of")
+    print("  2021-12-04, its axis 0.95 Earth radii out, is missed, and 2021 shows none). Lunar")
+    print("  eclipses: penumbral ones included, with the contacts of the Moon and the penumbra.")
     return 0
 
 
