@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "astrology/code_letters.hpp"
 #include "astrology/direction_arcs.hpp"
 #include "astrology/thread_team.hpp"
 #include "math/angles.hpp"
 #include "math/constants.hpp"
+#include "math/quoted_text.hpp"
 
 namespace tavri::native {
 
@@ -26,7 +26,8 @@ bool is_under_pole_letter(char letter) {
 }
 
 [[noreturn]] void raise_unknown_method(std::string_view method) {
-    throw std::invalid_argument("Unknown under-pole method code: " + first_character_text(method));
+    throw std::invalid_argument("Unknown under-pole method code: " +
+                                quoted_first_character(method));
 }
 
 void require_under_pole_letter(char method) {

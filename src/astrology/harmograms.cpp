@@ -9,6 +9,7 @@
 #include "astrology/thread_team.hpp"
 #include "math/angles.hpp"
 #include "math/constants.hpp"
+#include "math/quoted_text.hpp"
 
 namespace tavri::native {
 
@@ -158,7 +159,8 @@ IntensitySpectrum harmogram_intensity_components(int harmonic_number, int harmon
         throw std::invalid_argument("harmonic_number must be positive");
     }
     if (orb_scaling_mode != "equated_to_harmonic_one") {
-        throw std::invalid_argument("unsupported orb_scaling_mode: " + orb_scaling_mode);
+        throw std::invalid_argument("unsupported orb_scaling_mode: " +
+                                    quoted_text(orb_scaling_mode));
     }
     const double n = static_cast<double>(harmonic_number);
     const double step = 360.0 / n;
@@ -199,7 +201,7 @@ IntensitySpectrum harmogram_intensity_components(int harmonic_number, int harmon
                     break;
                 }
                 case OrbShape::unknown:
-                    throw std::invalid_argument("unknown orb_mode: " + orb_mode);
+                    throw std::invalid_argument("unknown orb_mode: " + quoted_text(orb_mode));
             }
             if (f > w) w = f;  // a NaN value leaves w as it is
         }
