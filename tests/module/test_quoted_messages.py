@@ -24,18 +24,18 @@ IDENTITY = [[1.0, 0.0, 0.0], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]]
 # Bytes as they reach the module (a bytes argument converts as its raw bytes;
 # a str as its UTF-8, which may hold NUL but is otherwise well formed). None
 # of them begins with a letter that selects a house system or a method.
-TEXTS = [
-    pytest.param(b"\xff", id="stray byte"),
-    pytest.param(b"\xffx", id="stray byte then ASCII"),
-    pytest.param(b"a\x00b", id="NUL inside"),
-    pytest.param(b"\x00P", id="NUL first"),
-    pytest.param(b"\xc3", id="truncated 2-byte"),
-    pytest.param(b"\xe2\x82", id="truncated 3-byte"),
-    pytest.param(b"\xc0\xaf", id="overlong"),
-    pytest.param(b"\xed\xa0\x80", id="surrogate"),
-    pytest.param(b"\xf4\x90\x80\x80", id="beyond U+10FFFF"),
-    pytest.param(b"\xc3\xa9gal \xfe", id="UTF-8 kept, stray byte later"),
-    pytest.param(b"\xf0\x9f\x9c\x8d\x80", id="4-byte character then continuation"),
+TEXTS = [  # (bytes, id)
+    (b"\xff", "stray byte"),
+    (b"\xffx", "stray byte then ASCII"),
+    (b"a\x00b", "NUL inside"),
+    (b"\x00P", "NUL first"),
+    (b"\xc3", "truncated 2-byte"),
+    (b"\xe2\x82", "truncated 3-byte"),
+    (b"\xc0\xaf", "overlong"),
+    (b"\xed\xa0\x80", "surrogate"),
+    (b"\xf4\x90\x80\x80", "beyond U+10FFFF"),
+    (b"\xc3\xa9gal \xfe", "UTF-8 kept, stray byte later"),
+    (b"\xf0\x9f\x9c\x8d\x80", "4-byte character then continuation"),
 ]
 
 
@@ -84,12 +84,16 @@ CASES = [
 ]
 
 
-@pytest.mark.parametrize("raw", TEXTS)
-@pytest.mark.parametrize("case", CASES, ids=[c[0] for c in CASES])
+# A path with NUL is refused before it is opened (test_file_paths.py), so the
+# path case takes the other texts only.
+PAIRS = [pytest.param(case, raw, id=f"{case[0]}-{name}")
+         for case in CASES for raw, name in TEXTS
+         if not (case[2].startswith("Could not open") and b"\0" in raw)]
+
+
+@pytest.mark.parametrize("case, raw", PAIRS)
 def test_quoted_text_reaches_python_whole(tn, planets, points, case, raw):
     _, exc, prefix, part, call = case
-    if prefix.startswith("Could not open") and b"\0" in raw:
-        pytest.skip("a path with NUL is refused before it is opened (test_file_paths.py)")
     fixtures = {"planets": planets, "points": points}
     expected = prefix + quoted(raw if part == "whole" else first_character(raw))
     givens = [raw]
