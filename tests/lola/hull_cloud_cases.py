@@ -6,7 +6,7 @@ libm call, no numpy stream), so it comes out with the same bits on every
 platform and Python version. The cases are the ones where dropping the points
 inside the octagon of extreme points could go wrong: random clouds (most of
 their points fall inside the octagon), points exactly on the octagon's edges
-and at its corners, duplicates, collinear runs, runs a rounding away from
+and at its corners, repeated points, collinear runs, runs a rounding away from
 collinear, a cloud far from the origin, and the extremes of magnitude. No case
 holds a -0.0, whose sign the hull need not keep.
 
@@ -66,7 +66,7 @@ def far_from_origin():
 
 
 def lattice():
-    # Integer points of a small square: duplicates, collinear runs, and the
+    # Integer points of a small square: repeated points, collinear runs, and the
     # square's edges are the octagon's.
     r = random.Random(106)
     return [(float(r.randint(-6, 6)), float(r.randint(-6, 6))) for _ in range(3000)]
@@ -139,7 +139,7 @@ def rounding_off_collinear():
     return _shuffled(r, points + corners)
 
 
-def duplicates():
+def repeated_points():
     r = random.Random(111)
     base = _disc(r, 300, 5.0)
     return _shuffled(r, [p for p in base for _ in range(r.randint(1, 6))])
@@ -166,7 +166,7 @@ def _cases():
         "octagon_edges_of_a_cloud": octagon_edges_of_a_cloud(),
         "collinear_runs": collinear_runs(),
         "rounding_off_collinear": rounding_off_collinear(),
-        "duplicates": duplicates(),
+        "repeated_points": repeated_points(),
     }
     for k, cloud in enumerate(magnitudes()):
         cases[f"magnitude_{k}"] = cloud

@@ -85,7 +85,7 @@ RECORDED_HULLS = json.loads(
 def test_hull_keeps_the_vertices_recorded_before_the_octagon(name):
     # The same vertices in the same order, bit for bit, as the hull that
     # sorted every point: random clouds, whose points mostly fall inside the
-    # octagon of extreme points, points on its edges and corners, duplicates,
+    # octagon of extreme points, points on its edges and corners, repeated points,
     # collinear runs and runs a rounding off them, and the extremes of
     # magnitude (the octagon is not taken beyond 2^500).
     points = pts(hull_cloud_cases.CASES[name])
