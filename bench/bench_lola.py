@@ -1,6 +1,11 @@
 """Lunar limb profiles: this module against numpy, scipy and shapely doing the
 same work.
 
+- First, the rows with targets, each timed in interleaved rounds (one call of
+  ours, one of the peer's): convex_hull_2d of 1e6 points in a disc against
+  scipy.spatial.ConvexHull (target: ratio at least 1.5), and
+  project_to_sky_plane of 1e5 points against numpy, at 384400 km and
+  orthographic (target: ratio at least 1). `--targets` prints these alone.
 - project_max_radius_per_pa_bin against a numpy pipeline (matrix-vector
   products, arctan2, floor, then the maximum per bin and the lowest index
   among equal maxima by ufunc.at), for 1e5, 1e6 and 1e7 points and 360, 3600
@@ -25,6 +30,9 @@ within one run.
 """
 
 import math
+import statistics
+import sys
+import time
 
 import numpy as np
 import shapely
@@ -106,6 +114,18 @@ def limb_rows():
     return rows
 
 
+def numpy_projection(p, basis, distance):
+    """east, north, the perspective-equivalent radius and the position angle
+    in [0, 360] of every point, as project_to_sky_plane forms them."""
+    o, e, n = basis
+    east, north, depth = p @ e, p @ n, p @ o
+    m = np.hypot(east, north)
+    pa = np.degrees(np.arctan2(east, north))
+    pa[pa < 0] += 360.0
+    radius = m if math.isinf(distance) else distance * m / np.hypot(distance - depth, m)
+    return east, north, radius, pa
+
+
 def projection_and_filter_rows():
     n = 1_000_000
     p = moon_points(n)
@@ -113,13 +133,6 @@ def projection_and_filter_rows():
     basis = random_basis()
     o, e, nv = basis
     vo, ve, vn = (tn.Vec3(*map(float, v)) for v in basis)
-
-    def numpy_projection():
-        east, north, depth = p @ e, p @ nv, p @ o
-        m = np.hypot(east, north)
-        pa = np.degrees(np.arctan2(east, north))
-        pa[pa < 0] += 360.0
-        return east, north, DISTANCE_KM * m / np.hypot(DISTANCE_KM - depth, m), pa
 
     def pa_distance(east, north, target):
         pa = np.degrees(np.arctan2(east, north))
@@ -147,7 +160,8 @@ def projection_and_filter_rows():
 
     cases = [
         ("project_to_sky_plane, 1e6 points",
-         lambda: cloud.project_to_sky_plane(vo, ve, vn, DISTANCE_KM), numpy_projection),
+         lambda: cloud.project_to_sky_plane(vo, ve, vn, DISTANCE_KM),
+         lambda: numpy_projection(p, basis, DISTANCE_KM)),
         ("filter_by_visibility, 1e6 points", lambda: cloud.filter_by_visibility(vo), numpy_visibility),
         ("filter_by_position_angle, 1e6 points",
          lambda: cloud.filter_by_position_angle(ve, vn, 30.0, 20.0), numpy_position_angle),
@@ -266,11 +280,60 @@ def conversion_rows():
              median_seconds(theirs, 7), "ms") for name, ours, theirs in cases]
 
 
+def interleaved_seconds(ours, theirs, rounds):
+    """Medians of ours() and of theirs() over rounds alternating calls, after
+    one untimed call of each: both see the same load."""
+    ours(), theirs()
+    times = ([], [])
+    for _ in range(rounds):
+        for fn, runs in zip((ours, theirs), times):
+            start = time.perf_counter()
+            fn()
+            runs.append(time.perf_counter() - start)
+    return statistics.median(times[0]), statistics.median(times[1])
+
+
+def hull_target_rows():
+    n = 1_000_000
+    a = RNG.uniform(0.0, 2.0 * math.pi, n)
+    r = MOON_KM * np.sqrt(RNG.uniform(0.0, 1.0, n))
+    xy = np.column_stack([r * np.sin(a), r * np.cos(a)])
+    points = [tn.Point2D(float(x), float(y)) for x, y in xy]
+    assert len(tn.convex_hull_2d(points)) == len(ConvexHull(xy).vertices)
+    ours, theirs = interleaved_seconds(lambda: tn.convex_hull_2d(points), lambda: ConvexHull(xy), 15)
+    return [("convex_hull_2d, 1e6 points in a disc", ours, theirs, "ms")]
+
+
+def projection_target_rows():
+    n = 100_000
+    p = moon_points(n)
+    cloud = tn.LolaPointCloud(p[:, 0].tolist(), p[:, 1].tolist(), p[:, 2].tolist())
+    basis = random_basis()
+    vo, ve, vn = (tn.Vec3(*map(float, v)) for v in basis)
+    rows = []
+    for label, distance in (("at 384400 km", DISTANCE_KM), ("orthographic", math.inf)):
+        ours, theirs = interleaved_seconds(
+            lambda: cloud.project_to_sky_plane(vo, ve, vn, distance),
+            lambda: numpy_projection(p, basis, distance), 41)
+        rows.append((f"project_to_sky_plane, 1e5 points, {label}", ours, theirs, "ms"))
+    return rows
+
+
+def print_targets():
+    print_table(hull_target_rows(), case="convex hull vs scipy ConvexHull", least_ratio=1.5)
+    print()
+    print_table(projection_target_rows(), case="sky-plane projection vs numpy", least_ratio=1)
+
+
 def table_rows():
     return limb_rows() + projection_and_filter_rows() + hull_rows() + conversion_rows()
 
 
 def main():
+    print_targets()
+    if "--targets" in sys.argv[1:]:
+        return
+    print()
     print_table(table_rows(), case="lunar limb vs numpy / scipy / shapely")
 
 

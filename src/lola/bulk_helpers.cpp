@@ -29,12 +29,15 @@ void store(CoordinateLists& out, std::size_t i, const Vec3& v) {
 // Bin -> its entry in the output: an open-addressed table (linear probing,
 // Fibonacci hashing) sized once to at least twice the number of distinct
 // bins the input can hold, so it never grows and a lookup allocates nothing.
+// The table has at least two cells, so the hash shift is at most 63 (one
+// cell would make it 64, which a 64-bit shift cannot take); the callers ask
+// for at least one bin, and a request for none gets the two cells too.
 class BinSlots {
 public:
     static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
 
     explicit BinSlots(std::size_t max_distinct_bins)
-        : cells(std::bit_ceil(2 * max_distinct_bins)),
+        : cells(std::bit_ceil(2 * std::max<std::size_t>(max_distinct_bins, 1))),
           shift(64 - std::countr_zero(cells.size())),
           mask(cells.size() - 1) {}
 

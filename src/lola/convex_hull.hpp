@@ -16,11 +16,16 @@ namespace tavri::native::lola {
 
 // The hull's vertices counter-clockwise (x to the right, y up), starting at
 // the smallest point (smallest x, then smallest y), each once; points on an
-// edge between two vertices are left out. Fewer than 2 points are returned as
-// given; fewer than 3 distinct points come back sorted and without repeats.
-// Points are ordered by x, then y, every NaN after every number, so a NaN
-// coordinate never breaks the sort (where such a point lands in the result is
-// unspecified).
+// edge between two vertices are left out. A point with a non-finite
+// coordinate (NaN or an infinity) takes no part: it is left out first, and
+// the rest is the hull of the finite points. Fewer than 2 finite points are
+// returned as given; fewer than 3 distinct ones come back sorted and without
+// repeats. Of points equal in x and in y (0 and -0 count as equal) one is
+// kept; which one, where their zeros differ in sign, is unspecified.
+// Monotone chain over the points sorted by x, then y; the points strictly
+// inside the octagon of the extreme points in x, y, x + y and x - y are
+// dropped before the sort (Akl and Toussaint, Inf. Process. Lett. 7, 219,
+// 1978), a test that never takes a hull point for an inner one.
 std::vector<Point2D> convex_hull_2d(const std::vector<Point2D>& points);
 
 // The farthest distance t >= 0 (km) at which the ray t (sin a, cos a), a =

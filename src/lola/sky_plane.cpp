@@ -54,35 +54,46 @@ void validate_observer_distance(double observer_distance_km, const char* context
     }
 }
 
-double perspective_equivalent_radius(double sky_radius_km, double depth_km,
-                                     double observer_distance_km, const char* context) {
-    const double m = sky_radius_km;
-    const double h = depth_km;
-    const double d = observer_distance_km;
+namespace {
+
+// The radius from D / s, h / s and m / s, s the largest of D, |h| and m, where
+// the direct form overflows; only extreme inputs come here.
+[[gnu::noinline]] double scaled_equivalent_radius(double m, double h, double d) {
+    const double s = std::max({d, std::fabs(h), m});
+    // For a negative depth D - h can overflow while D/s - h/s cannot.
+    const double u = h < 0.0 ? d / s - h / s : (d - h) / s;
+    const double g = std::hypot(u, m / s);
+    return d * ((m / s) / g);
+}
+
+[[noreturn, gnu::noinline]] void refuse_non_finite_radius(const char* context) {
+    throw std::domain_error(std::string(context) + ": perspective-equivalent radius is non-finite");
+}
+
+// perspective_equivalent_radius, inline so that the projection's loop keeps
+// it in registers; the failures and the scaled form stay out of line.
+inline double equivalent_radius(double m, double h, double d, const char* context) {
     if (!std::isfinite(m) || m < 0.0 || !std::isfinite(h)) {
         refuse(context, ": projected point coordinates must be finite");
     }
     if (!std::isfinite(d)) return m;
     if (h >= d) refuse(context, ": point reaches or passes the observer");
 
-    double r;
     const double gap = d - h;
     const double q = std::hypot(gap, m);
     const double dm = d * m;
-    if (std::isfinite(gap) && std::isfinite(q) && std::isfinite(dm)) {
-        r = dm / q;
-    } else {
-        const double s = std::max({d, std::fabs(h), m});
-        // For a negative depth D - h can overflow while D/s - h/s cannot.
-        const double u = h < 0.0 ? d / s - h / s : (d - h) / s;
-        const double g = std::hypot(u, m / s);
-        r = d * ((m / s) / g);
-    }
-    if (!std::isfinite(r)) {
-        throw std::domain_error(std::string(context) +
-                                ": perspective-equivalent radius is non-finite");
-    }
+    const double r = std::isfinite(gap) && std::isfinite(q) && std::isfinite(dm)
+                         ? dm / q
+                         : scaled_equivalent_radius(m, h, d);
+    if (!std::isfinite(r)) refuse_non_finite_radius(context);
     return r;
+}
+
+}  // namespace
+
+double perspective_equivalent_radius(double sky_radius_km, double depth_km,
+                                     double observer_distance_km, const char* context) {
+    return equivalent_radius(sky_radius_km, depth_km, observer_distance_km, context);
 }
 
 SkyPlaneProjection LolaPointCloud::project_to_sky_plane(const Vec3& observer_dir,
@@ -103,8 +114,8 @@ SkyPlaneProjection LolaPointCloud::project_to_sky_plane(const Vec3& observer_dir
         const double north = dot(p, sky_north);
         out.east_km[i] = east;
         out.north_km[i] = north;
-        out.radius_km[i] = perspective_equivalent_radius(
-            std::hypot(east, north), dot(p, observer_dir), observer_distance_km, kProjectContext);
+        out.radius_km[i] = equivalent_radius(std::hypot(east, north), dot(p, observer_dir),
+                                             observer_distance_km, kProjectContext);
         out.pa_deg[i] = position_angle_deg(east, north);
     }
     return out;

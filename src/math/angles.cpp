@@ -90,7 +90,10 @@ double wrap_degrees_180_by_floor(double x) {
 double add_turn_if_negative_closed_degrees(double x) { return x < 0.0 ? x + 360.0 : x; }
 
 double normalize_pa_deg(double x) {
-    double a = std::fmod(x, 360.0);
+    // Below 360 in size the remainder is x itself: fmod's result is the one
+    // value x - 360 n with the sign of x and a size below 360, and n = 0 gives
+    // it (also for -0.0). NaN and the infinities fail the test and take fmod.
+    double a = std::fabs(x) < 360.0 ? x : std::fmod(x, 360.0);
     if (a < 0.0) a += 360.0;
     if (a >= 360.0) a -= 360.0;
     return a;

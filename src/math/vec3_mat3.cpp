@@ -15,8 +15,6 @@ Vec3 Vec3::unit() const {
     return Vec3{x / d, y / d, z / d};
 }
 
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 Mat3 Mat3::identity() {
     Mat3 m;
     m.data[0][0] = 1.0;

@@ -22,8 +22,9 @@ struct Vec3 {
     Vec3 unit() const;
 };
 
-// Dot product a.x*b.x + a.y*b.y + a.z*b.z, summed left to right.
-double dot(const Vec3& a, const Vec3& b);
+// Dot product a.x*b.x + a.y*b.y + a.z*b.z, summed left to right. Inline, so
+// that loops over many points keep it in registers.
+inline double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Component-wise arithmetic; each component is one rounded operation, so
 // k * a and a * k are the same bits.

@@ -203,6 +203,26 @@ def test_select_max_radius_per_bin_over_the_32_bit_range():
     assert res.bins == list(dict.fromkeys(bins.tolist()))
 
 
+@pytest.mark.parametrize("bins", [
+    [7],
+    [-2 ** 31],
+    [2 ** 31 - 1] * 50,
+    [0, 1] * 20,
+    [-2 ** 31, 2 ** 31 - 1],
+    [2 ** 31 - 1, -2 ** 31, 2 ** 31 - 1],
+    [-1, 0, 1],
+])
+def test_select_max_radius_per_bin_smallest_tables(bins):
+    # One distinct bin, or a few, asks for the smallest table the bin lookup
+    # makes (two cells, the hash shifted by 63); the sanitized build checks
+    # that no shift reaches 64.
+    radii = RNG.integers(0, 4, len(bins)) * 0.5
+    res = tn.select_max_radius_per_bin(bins, radii.tolist())
+    assert res.bins == list(dict.fromkeys(bins))
+    ours = {b: (r, i) for b, r, i in zip(res.bins, res.radii_km, res.point_indices)}
+    assert ours == reference_max_per_bin(bins, radii)
+
+
 def test_select_max_radius_per_bin_examples_and_nan():
     res = tn.select_max_radius_per_bin([2, 2, 5], [1.0, 1.0, 3.0])
     assert (res.bins, res.radii_km, res.point_indices) == ([2, 5], [1.0, 3.0], [0, 2])

@@ -1,7 +1,12 @@
-"""convex_hull_2d against scipy.spatial.ConvexHull, and ray_hull_intersection
-against shapely and the closed form of a regular polygon."""
+"""convex_hull_2d against scipy.spatial.ConvexHull and against the hulls the
+module gave before it dropped the points inside the octagon of extreme points,
+and ray_hull_intersection against shapely and the closed form of a regular
+polygon."""
 
+import collections.abc
+import json
 import math
+import pathlib
 
 import numpy as np
 import pytest
@@ -10,8 +15,11 @@ from scipy.spatial import ConvexHull
 
 import _tavri_native as tn
 
+from . import hull_cloud_cases
+
 RNG = np.random.default_rng(5105)
 NAN = math.nan
+INF = math.inf
 P = tn.Point2D
 
 
@@ -50,7 +58,7 @@ def test_hull_matches_scipy_on_points_in_general_position(n):
 @pytest.mark.parametrize("points, hull", [
     ([], []),
     ([(2.0, 3.0)], [(2.0, 3.0)]),
-    ([(NAN, 1.0)], [(NAN, 1.0)]),
+    ([(NAN, 1.0)], []),
     ([(2.0, 3.0), (2.0, 3.0)], [(2.0, 3.0)]),
     ([(0.0, 1.0), (-0.0, 1.0)], [(0.0, 1.0)]),
     ([(5.0, 0.0), (1.0, 2.0)], [(1.0, 2.0), (5.0, 0.0)]),
@@ -67,6 +75,82 @@ def test_hull_cases(points, hull):
     assert len(got) == len(hull)
     for (gx, gy), (hx, hy) in zip(got, hull):
         assert (gx == hx or (math.isnan(gx) and math.isnan(hx))) and gy == hy
+
+
+RECORDED_HULLS = json.loads(
+    (pathlib.Path(__file__).with_name("recorded_hulls.json")).read_text())
+
+
+@pytest.mark.parametrize("name", list(hull_cloud_cases.CASES))
+def test_hull_keeps_the_vertices_recorded_before_the_octagon(name):
+    # The same vertices in the same order, bit for bit, as the hull that
+    # sorted every point: random clouds, whose points mostly fall inside the
+    # octagon of extreme points, points on its edges and corners, repeated points,
+    # collinear runs and runs a rounding off them, and the extremes of
+    # magnitude (the octagon is not taken beyond 2^500).
+    points = pts(hull_cloud_cases.CASES[name])
+    assert hull_cloud_cases.hull_bits(tn.convex_hull_2d(points)) == RECORDED_HULLS[name]
+
+
+def test_recorded_random_clouds_match_scipy():
+    # The recorded hulls of the clouds in general position are scipy's too.
+    for name in ("disc_moon", "limb_ring", "irwin_hall_cloud", "far_from_origin"):
+        points = np.array(hull_cloud_cases.CASES[name])
+        recorded = [(float.fromhex(x), float.fromhex(y)) for x, y in RECORDED_HULLS[name]]
+        assert recorded == scipy_hull(points), name
+
+
+SQUARE_AND_CENTRE = [(1.0, 1.0), (-1.0, 1.0), (-1.0, -1.0), (1.0, -1.0), (0.0, 0.0)]
+
+
+@pytest.mark.parametrize("bad", [
+    [(0.0, NAN)], [(NAN, 0.0)], [(NAN, NAN)],
+    [(0.0, INF)], [(-INF, 0.0)], [(INF, -INF)], [(NAN, INF)],
+    # Far outside the square: a finite point there would be a vertex.
+    [(5.0, NAN), (NAN, 5.0), (INF, 5.0), (5.0, -INF)],
+    # Repeated, and mixed with repeated corners.
+    [(0.0, NAN), (1.0, 1.0), (0.0, NAN), (-1.0, -1.0)],
+])
+def test_non_finite_points_take_no_part_in_the_hull(bad):
+    points = SQUARE_AND_CENTRE + bad
+    finite = np.array([p for p in points if math.isfinite(p[0]) and math.isfinite(p[1])])
+    for order in (points, points[::-1], bad + SQUARE_AND_CENTRE):
+        hull = tn.convex_hull_2d(pts(order))
+        assert xy(hull) == scipy_hull(finite)
+        ring = shapely.LinearRing(xy(hull))
+        for pa in (0.0, 45.0, 90.0, 200.0):
+            a = math.radians(pa)
+            ray = shapely.LineString([(0.0, 0.0), (10.0 * math.sin(a), 10.0 * math.cos(a))])
+            expected = max(math.hypot(x, y) for x, y in ring.intersection(ray).coords)
+            assert tn.ray_hull_intersection(hull, pa, -1.0) == pytest.approx(expected, rel=1e-15)
+    # PA 0 meets the edge y = 1.
+    assert tn.ray_hull_intersection(tn.convex_hull_2d(pts(points)), 0.0, -1.0) == 1.0
+
+
+@pytest.mark.parametrize("points, hull", [
+    ([(NAN, 1.0), (INF, 0.0)], []),
+    ([(NAN, 1.0), (2.0, 3.0)], [(2.0, 3.0)]),
+    ([(2.0, 3.0), (1.0, -INF), (2.0, 3.0)], [(2.0, 3.0)]),
+    ([(5.0, 0.0), (NAN, NAN), (1.0, 2.0)], [(1.0, 2.0), (5.0, 0.0)]),
+    ([(2.0, 2.0), (0.0, INF), (3.0, 3.0), (1.0, 1.0)], [(1.0, 1.0), (3.0, 3.0)]),
+])
+def test_non_finite_points_and_the_fewest_points(points, hull):
+    # The rules for fewer than 2, and fewer than 3 distinct, points apply to
+    # the finite points.
+    assert xy(tn.convex_hull_2d(pts(points))) == hull
+
+
+def test_hull_of_clouds_with_non_finite_coordinates_is_that_of_the_finite_points():
+    for _ in range(200):
+        n = int(RNG.integers(3, 60))
+        p = RNG.normal(size=(n, 2))
+        p[RNG.random((n, 2)) < 0.2] = RNG.choice([NAN, INF, -INF])
+        finite = p[np.isfinite(p).all(axis=1)]
+        hull = xy(tn.convex_hull_2d(pts(p)))
+        if len(finite) >= 3:
+            assert hull == scipy_hull(finite)
+        else:
+            assert hull == sorted(map(tuple, finite.tolist()))
 
 
 def test_hull_with_nan_coordinates_stays_in_bounds():
@@ -88,6 +172,40 @@ def test_hull_copies_points_and_refuses_other_objects():
     assert src[0].x == 0.0
     with pytest.raises(TypeError):
         tn.convex_hull_2d([(0.0, 0.0), (1.0, 1.0)])
+
+
+def test_every_sequence_of_points_reads_alike():
+    # Lists and tuples of Point2D are read in place, anything else item by
+    # item; both take the same points and refuse the same objects.
+    class SubPoint(P):
+        pass
+
+    class SubList(list):
+        pass
+
+    class Points(collections.abc.Sequence):
+        def __init__(self, items):
+            self.items = items
+
+        def __len__(self):
+            return len(self.items)
+
+        def __getitem__(self, i):
+            return self.items[i]
+
+    cloud = RNG.normal(size=(300, 2))
+    points = pts(cloud)
+    hull = xy(tn.convex_hull_2d(points))
+    radius = tn.ray_hull_intersection(points, 30.0, -1.0)
+    mixed = points[:-1] + [SubPoint(*cloud[-1])]
+    for given in (tuple(points), SubList(points), Points(points), mixed, tuple(mixed)):
+        assert xy(tn.convex_hull_2d(given)) == hull
+        assert tn.ray_hull_intersection(given, 30.0, -1.0) == radius
+    for bad in (points + [(0.0, 0.0)], tuple(points) + (None,), [points[0], 3.0], "ab"):
+        with pytest.raises(TypeError, match="incompatible function arguments"):
+            tn.convex_hull_2d(bad)
+        with pytest.raises(TypeError, match="incompatible function arguments"):
+            tn.ray_hull_intersection(bad, 0.0, 1.0)
 
 
 SQUARE = pts([(-1.0, -1.0), (1.0, -1.0), (1.0, 1.0), (-1.0, 1.0)])

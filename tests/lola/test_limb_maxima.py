@@ -108,6 +108,39 @@ def test_points_on_the_ends_of_the_interval(point, lower, upper, width, expected
     assert res.admitted_source_point_count == (0 if expected is None else 1)
 
 
+def down(x):
+    return math.nextafter(x, -INF)
+
+
+def up(x):
+    return math.nextafter(x, INF)
+
+
+@pytest.mark.parametrize("lower, admitted, bins", [
+    # The lower bound is reduced to [0, 360) by its remainder; within a double
+    # of a whole turn the remainder decides which side each bin edge falls on.
+    (-0.0, 6, [0, 90, 180, 270]),
+    (-1e-300, 6, [0, 90, 180, 270]),
+    (down(360.0), 6, [0, 90, 180, 270]),
+    (360.0, 6, [0, 90, 180, 270]),
+    (up(360.0), 4, [0, 89, 179, 269]),
+    (down(-360.0), 6, [0, 90, 180, 270]),
+    (-360.0, 6, [0, 90, 180, 270]),
+    (up(-360.0), 4, [0, 89, 179, 269]),
+    (down(720.0), 6, [0, 90, 180, 270]),
+    (up(-720.0), 4, [0, 89, 179, 269]),
+])
+def test_lower_bounds_within_a_double_of_a_turn(lower, admitted, bins):
+    # As the module gave them before its remainder skipped fmod below 360 in
+    # size: the four quarters, a point a hair below PA 0, one at -0.0 east,
+    # and two beside north, over 359 one-degree bins from the lower bound.
+    points = [NORTH, EAST, WEST, BELOW_ZERO, SOUTH_NEG, at_pa(359.9, 2.0), at_pa(0.05, 3.0)]
+    res = profile(points, lower, lower + 359.0, 1.0)
+    assert res.bin_count == 359 and res.admitted_source_point_count == admitted
+    assert res.bin_indices == bins and res.point_indices == [6, 1, 4, 2]
+    assert res.bin_centers_unwrapped_deg == [(k + 0.5) * 1.0 + lower for k in bins]
+
+
 def test_ties_order_and_skipped_points():
     pts = [at_pa(200.5, 3.0), at_pa(10.5, 1.0), (0.0, 0.0, 7.0), at_pa(10.5, 1.0),
            at_pa(10.7, 0.5), at_pa(90.0, 4.0)]

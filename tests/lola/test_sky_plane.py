@@ -59,6 +59,28 @@ def test_projection_matches_erfa_pas_and_sepp(distance):
     assert np.max(np.abs(diff)) <= 2e-13
 
 
+@pytest.mark.parametrize("distance", [3000.0, 384400.0, INF])
+def test_projection_bits_match_a_numpy_pipeline(distance):
+    # np.hypot is the C library's hypot and math.atan2 its atan2, so a numpy
+    # pipeline that forms each value as the definition does gives the same
+    # bits: the radius D m / hypot(D - h, m) (m for an infinite distance), the
+    # position angle atan2 in degrees plus 360 when negative.
+    basis = random_basis(RNG)
+    points = np.concatenate([lunar_cloud(RNG, 2000), [
+        (0.0, 0.0, 0.0), (0.0, 0.0, 5.0),       # on the line of sight
+        (-0.0, -1.0, -5.0), (-1e-300, 1.0, 0.0),  # -0.0 east; a hair west of north
+    ]])
+    for b in (basis, AXIS_BASIS):
+        got = arrays(cloud_of(points).project_to_sky_plane(*vec3s(b), distance))
+        east, north, depth = project(points, b)
+        m = np.hypot(east, north)
+        radius = m if math.isinf(distance) else distance * m / np.hypot(distance - depth, m)
+        pa = np.array([math.atan2(e, n) * 57.29577951308232 for e, n in zip(east, north)])
+        pa = np.where(pa < 0.0, pa + 360.0, pa)
+        for ours, ref in zip(got, (east, north, radius, pa)):
+            assert ours.tobytes() == ref.tobytes()
+
+
 def test_orthographic_radius_ignores_depth():
     points = [(3.0, 4.0, z) for z in (-1e6, -1.0, 0.0, 1.0, 1e6)]
     proj = cloud_of(points).project_to_sky_plane(*vec3s(AXIS_BASIS))
