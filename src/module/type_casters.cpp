@@ -8,8 +8,8 @@ namespace {
 // list or tuple and read takes every item; false (out then unspecified) for
 // anything else. read runs no Python code, so the sequence cannot change
 // under the loop.
-template <typename Value, typename Read>
-bool items_in_place(PyObject* seq, std::vector<Value>& out, Read read) {
+template <auto read, typename Value>
+bool items_in_place(PyObject* seq, std::vector<Value>& out) {
     if (!PyList_CheckExact(seq) && !PyTuple_CheckExact(seq)) {
         return false;
     }
@@ -47,7 +47,7 @@ bool floats_from_buffer(py::handle seq, std::vector<double>& out) {
 // A row read in place (an exact list or tuple of exact floats) or from its
 // buffer.
 bool row_in_place(PyObject* item, std::vector<double>& row) {
-    return items_in_place(item, row, float_in_place) || floats_from_buffer(item, row);
+    return items_in_place<float_in_place>(item, row) || floats_from_buffer(item, row);
 }
 
 // The rows of a two-dimensional float64 buffer of seq into out; false when
@@ -84,13 +84,13 @@ bool string_in_place(PyObject* item, std::string& value) {
 }  // namespace
 
 bool load_list(py::handle src, bool convert, std::vector<double>& out, const ParameterName& name) {
-    return items_in_place(src.ptr(), out, float_in_place) || floats_from_buffer(src, out) ||
+    return items_in_place<float_in_place>(src.ptr(), out) || floats_from_buffer(src, out) ||
            load_items_by_caster(src, convert, out, name);
 }
 
 bool load_list(py::handle src, bool convert, std::vector<std::vector<double>>& out,
                const ParameterName& name) {
-    if (items_in_place(src.ptr(), out, row_in_place) || rows_from_buffer(src, out)) {
+    if (items_in_place<row_in_place>(src.ptr(), out) || rows_from_buffer(src, out)) {
         return true;
     }
     const ParameterName row_name{name.function, name.argument, " row"};
@@ -108,7 +108,7 @@ bool load_list(py::handle src, bool convert, std::vector<std::vector<double>>& o
 
 bool load_list(py::handle src, bool convert, std::vector<std::string>& out,
                const ParameterName& name) {
-    return items_in_place(src.ptr(), out, string_in_place) ||
+    return items_in_place<string_in_place>(src.ptr(), out) ||
            load_items_by_caster(src, convert, out, name);
 }
 
