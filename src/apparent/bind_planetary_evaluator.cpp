@@ -20,6 +20,10 @@ namespace tavri::native {
 
 namespace {
 
+// The bodies argument of the method Function.
+template <convert::FixedName Function>
+using Bodies = convert::Named<convert::StringList, Function, "bodies">;
+
 // One (name, lon, lat, dist, speed, retrograde) tuple per row, in order.
 py::list planetary_rows_to_list(const std::vector<PlanetaryApparentRow>& rows) {
     return convert::records_to_list(rows.data(), rows.size(), [](const PlanetaryApparentRow& row) {
@@ -53,7 +57,9 @@ void register_planetary_evaluator(py::module_& m) {
             return std::make_shared<NativePlanetaryEvaluator>(std::move(kernel));
         }))
         .def("evaluate_all_planets_apparent_geocentric_ecliptic",
-             [](NativePlanetaryEvaluator& self, const convert::StringList& bodies,
+             [](NativePlanetaryEvaluator& self,
+                const Bodies<"NativePlanetaryEvaluator."
+                             "evaluate_all_planets_apparent_geocentric_ecliptic">& bodies,
                 const py::iterable& public_specs, const py::dict& body_specs, double epoch_tdb,
                 double obliquity_deg, const py::sequence& rotation_matrix) {
                  const auto publics =
@@ -71,7 +77,9 @@ void register_planetary_evaluator(py::module_& m) {
              py::arg("bodies"), py::arg("public_specs"), py::arg("body_specs"),
              py::arg("epoch_tdb"), py::arg("obliquity_deg"), py::arg("rotation_matrix"))
         .def("evaluate_all_planets_apparent_with_speed",
-             [](NativePlanetaryEvaluator& self, const convert::StringList& bodies,
+             [](NativePlanetaryEvaluator& self,
+                const Bodies<"NativePlanetaryEvaluator.evaluate_all_planets_apparent_with_speed">&
+                    bodies,
                 const py::iterable& public_specs, const py::dict& body_specs, double epoch_tdb,
                 double obliquity_deg, const py::sequence& rotation_matrix, double rate_step_days,
                 double rate_minus_epoch_tdb, double rate_minus_obliquity_deg,

@@ -5,11 +5,13 @@
 // build the nested result lists once it is retaken.
 #include <pybind11/pybind11.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "astrology/direction_matrices.hpp"
+#include "module/argument_readers.hpp"
 #include "module/registration.hpp"
 #include "module/result_builders.hpp"
 
@@ -59,10 +61,15 @@ Py_ssize_t sequence_length(const py::handle& seq) {
 }
 
 // The points in index order, up to the sequence's length as it stands at
-// each step (a point's attribute may change the sequence).
-std::vector<NativeSpeculumPoint> speculum_points_from_sequence(const py::sequence& points) {
+// each step (a point's attribute may change the sequence). A length no vector
+// can hold is refused as convert::checked_length refuses it, naming
+// `function` and "points".
+std::vector<NativeSpeculumPoint> speculum_points_from_sequence(const py::sequence& points,
+                                                               const char* function) {
     std::vector<NativeSpeculumPoint> out;
-    out.reserve(static_cast<std::size_t>(sequence_length(points)));
+    const std::size_t n = convert::checked_length(
+        static_cast<std::size_t>(sequence_length(points)), out.max_size(), function, "points");
+    out.reserve(convert::reserve_count(n, convert::length_is_exact(points)));
     for (Py_ssize_t i = 0; i < sequence_length(points); ++i) {
         PyObject* item = PySequence_GetItem(points.ptr(), i);
         if (item == nullptr) throw py::error_already_set();
@@ -127,7 +134,8 @@ void register_under_pole_directions(py::module_& m) {
         "compute_under_pole_arcs_matrix",
         [](const py::sequence& points, double geo_lat, const std::string& method) {
             require_direction_method_code(method);
-            const std::vector<NativeSpeculumPoint> loaded = speculum_points_from_sequence(points);
+            const std::vector<NativeSpeculumPoint> loaded =
+                speculum_points_from_sequence(points, "compute_under_pole_arcs_matrix");
             const char letter = under_pole_method_letter(method);
             DirectionArcMatrix matrix;
             {
@@ -156,7 +164,8 @@ void register_placidian_directions(py::module_& m) {
         "compute_placidian_arcs_matrix",
         [](const py::sequence& points, const std::string& converse_mode) {
             const char letter = placidian_converse_letter(converse_mode);
-            const std::vector<NativeSpeculumPoint> loaded = speculum_points_from_sequence(points);
+            const std::vector<NativeSpeculumPoint> loaded =
+                speculum_points_from_sequence(points, "compute_placidian_arcs_matrix");
             DirectionArcMatrix matrix;
             {
                 py::gil_scoped_release release;

@@ -1,6 +1,6 @@
 // Bindings of the harmograms. The arguments (lists of numbers, (int, float,
 // float) tuples) are converted with the lock held, lists and tuples of floats
-// read in place; each function then releases the lock for its computation and
+// read in place and float64 arrays copied; each function then releases the lock for its computation and
 // builds its result lists of (harmonic, amplitude, phase_deg) tuples once it
 // is retaken.
 #include <pybind11/pybind11.h>
@@ -20,6 +20,10 @@ namespace tavri::native {
 namespace {
 
 using IntensityTuple = std::tuple<int, double, double>;
+
+// An argument of harmogram_trace_batch.
+template <typename Parameter, convert::FixedName Argument>
+using TraceArgument = convert::Named<Parameter, "harmogram_trace_batch", Argument>;
 
 // (harmonic, amplitude, phase_deg).
 py::tuple component_tuple(const HarmonicComponent& c) {
@@ -55,13 +59,16 @@ py::typing::Tuple<double, py::list> spectrum_tuple(const IntensitySpectrum& spec
 void register_harmograms(py::module_& m) {
     m.def(
         "harmogram_compute_components",
-        [](const convert::DoubleList& longitudes_deg, const std::vector<int>& harmonics,
+        [](const convert::Named<convert::DoubleList, "harmogram_compute_components",
+                                "longitudes_deg">& longitudes_deg,
+           const convert::Named<convert::List<int>, "harmogram_compute_components",
+                                "harmonics">& harmonics,
            bool raw_sum) {
             std::vector<HarmonicComponent> components;
             {
                 py::gil_scoped_release release;
-                components =
-                    harmogram_compute_components(longitudes_deg.values, harmonics, raw_sum);
+                components = harmogram_compute_components(longitudes_deg.values,
+                                                          harmonics.values, raw_sum);
             }
             return component_list(components);
         },
@@ -70,14 +77,17 @@ void register_harmograms(py::module_& m) {
         py::arg("longitudes_deg"), py::arg("harmonics"), py::arg("raw_sum"));
     m.def(
         "harmogram_trace_batch",
-        [](const convert::DoubleListList& samples_source_lons,
-           const convert::DoubleListList& samples_target_lons, bool same_source_target,
-           bool ordered, bool include_self, bool raw_sum, double h0_contribution,
-           const std::vector<int>& harmonics,
-           const std::vector<IntensityTuple>& intensity_components) {
+        [](const TraceArgument<convert::DoubleListList, "samples_source_lons">&
+               samples_source_lons,
+           const TraceArgument<convert::DoubleListList, "samples_target_lons">&
+               samples_target_lons,
+           bool same_source_target, bool ordered, bool include_self, bool raw_sum,
+           double h0_contribution, const TraceArgument<convert::List<int>, "harmonics">& harmonics,
+           const TraceArgument<convert::List<IntensityTuple>, "intensity_components">&
+               intensity_components) {
             std::vector<HarmonicComponent> intensity;
-            intensity.reserve(intensity_components.size());
-            for (const auto& [h, amplitude, phase_deg] : intensity_components) {
+            intensity.reserve(intensity_components.values.size());
+            for (const auto& [h, amplitude, phase_deg] : intensity_components.values) {
                 intensity.push_back(HarmonicComponent{h, amplitude, phase_deg});
             }
             const HarmogramTraceOptions options{same_source_target, ordered, include_self,
@@ -86,8 +96,8 @@ void register_harmograms(py::module_& m) {
             {
                 py::gil_scoped_release release;
                 trace = compute_harmogram_trace(samples_source_lons.values,
-                                                samples_target_lons.values, options, harmonics,
-                                                intensity);
+                                                samples_target_lons.values, options,
+                                                harmonics.values, intensity);
             }
             return trace_tuple(trace);
         },

@@ -67,7 +67,33 @@ py::dict pck_catalog_to_dict(const NativePckKernelHandle& h) {
 }
 
 py::tuple tuple_from_object(const py::handle& item) {
-    return py::tuple(py::reinterpret_borrow<py::object>(item));
+    PyObject* obj = item.ptr();
+    if (PyTuple_Check(obj) || PyList_CheckExact(obj)) {
+        return py::tuple(py::reinterpret_borrow<py::object>(item));
+    }
+    // tuple() as the interpreter makes it, except that its length hint does
+    // not size the result: a __len__ that claims more items than the iterator
+    // gives would make it allocate them all first. The hint is still asked
+    // for, for the errors it raises.
+    const py::object iterator = py::reinterpret_steal<py::object>(PyObject_GetIter(obj));
+    if (!iterator || PyObject_LengthHint(obj, 0) < 0) {
+        throw py::error_already_set();
+    }
+    py::list items = py::reinterpret_steal<py::list>(PyList_New(0));
+    if (!items) {
+        throw py::error_already_set();
+    }
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        const py::object held = py::reinterpret_steal<py::object>(next);
+        if (PyList_Append(items.ptr(), next) != 0) {
+            throw py::error_already_set();
+        }
+    }
+    PyObject* tuple = PyErr_Occurred() ? nullptr : PyList_AsTuple(items.ptr());
+    if (tuple == nullptr) {
+        throw py::error_already_set();
+    }
+    return py::reinterpret_steal<py::tuple>(tuple);
 }
 
 SegmentSpec segment_spec_from_tuple(const py::tuple& t, SpecElementOrder order) {

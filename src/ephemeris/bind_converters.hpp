@@ -31,7 +31,8 @@ py::dict pck_catalog_to_dict(const NativePckKernelHandle& handle);
 enum class SpecElementOrder { first_to_last, last_to_first };
 
 // item as a tuple: a tuple (or a subclass) as it is, any other object as the
-// tuple the interpreter makes of it (whose error passes through).
+// tuple the interpreter makes of it (whose error passes through), read to the
+// end of its iterator whatever length it claims.
 py::tuple tuple_from_object(const py::handle& item);
 
 // Elements 0, 1 and 2 of t (start_i, end_i, data_type), which has at least

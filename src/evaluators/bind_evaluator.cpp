@@ -26,7 +26,10 @@ void register_ievaluator(py::module_& m) {
                  }
                  return convert::doubles_to_list(state, kEvaluatorStateSize);
              })
-        .def("evaluate_batch", [](const IEvaluator& self, const convert::DoubleList& epochs) {
+        .def("evaluate_batch", [](const IEvaluator& self,
+                                  const convert::Named<convert::DoubleList,
+                                                       "IEvaluator.evaluate_batch", "epochs">&
+                                      epochs) {
             const std::vector<double>& jds = epochs.values;
             std::vector<double> rows(jds.size() * kEvaluatorStateSize);
             {

@@ -11,6 +11,7 @@
 #include "evaluators/segment_evaluators.hpp"
 #include "module/registration.hpp"
 #include "module/result_builders.hpp"
+#include "module/type_casters.hpp"
 
 namespace tavri::native {
 
@@ -21,10 +22,12 @@ void register_chebyshev_evaluators(py::module_& m) {
         m, "ChebyshevEvaluator")
         .def(py::init([](double init, double intlen, std::uint64_t record_count,
                          std::uint64_t component_count, std::uint64_t coefficient_count,
-                         std::vector<double> coefficients) {
+                         convert::Named<convert::DoubleList, "ChebyshevEvaluator",
+                                        "coefficients">
+                             coefficients) {
             return std::make_shared<ChebyshevEvaluator>(init, intlen, record_count,
                                                         component_count, coefficient_count,
-                                                        std::move(coefficients));
+                                                        std::move(coefficients.values));
         }));
 
     // Made only by the kernel readers: no Python constructor.
@@ -73,10 +76,11 @@ void register_chebyshev_evaluators(py::module_& m) {
 void register_type13_evaluator(py::module_& m) {
     py::class_<Type13Evaluator, IEvaluator, std::shared_ptr<Type13Evaluator>>(m,
                                                                             "Type13Evaluator")
-        .def(py::init([](std::vector<double> epochs, std::vector<double> states,
+        .def(py::init([](convert::Named<convert::DoubleList, "Type13Evaluator", "epochs"> epochs,
+                         convert::Named<convert::DoubleList, "Type13Evaluator", "states"> states,
                          std::uint64_t window_size) {
-            return std::make_shared<Type13Evaluator>(std::move(epochs), std::move(states),
-                                                     window_size);
+            return std::make_shared<Type13Evaluator>(std::move(epochs.values),
+                                                     std::move(states.values), window_size);
         }));
 }
 

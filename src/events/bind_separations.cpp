@@ -33,12 +33,16 @@ constexpr auto kSeparationOfReferences =
 void register_longitude_functions(py::module_& m) {
     m.def("longitude_difference", kLongitudeDifference);
     m.def("longitude_difference_batch",
-          convert::float_list_binding<true>(&longitude_difference_batch));
-    m.def("ecliptic_longitude_batch", convert::float_list_binding<true>(&ecliptic_longitude_batch));
+          convert::float_list_binding<true, "longitude_difference_batch", "jds">(
+              &longitude_difference_batch));
+    m.def("ecliptic_longitude_batch",
+          convert::float_list_binding<true, "ecliptic_longitude_batch", "jds">(
+              &ecliptic_longitude_batch));
 }
 
 void register_declination_and_separation(py::module_& m) {
-    m.def("declination_batch", convert::float_list_binding<true>(&declination_batch));
+    m.def("declination_batch",
+          convert::float_list_binding<true, "declination_batch", "jds">(&declination_batch));
     m.def("angular_separation", kSeparationOfHandles);
 }
 

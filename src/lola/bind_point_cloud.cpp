@@ -1,7 +1,7 @@
 // Bindings of the point cloud, its sky-plane projections and their result
 // records. Coordinate lists are read in place where they are lists or tuples
-// of floats; the list properties of the records and get_x, get_y and get_z
-// return new lists. Only project_max_radius_per_pa_bin releases the lock.
+// of floats, and copied where they are float64 arrays; the list properties of
+// the records and get_x, get_y and get_z return new lists. Only project_max_radius_per_pa_bin releases the lock.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -26,6 +26,10 @@ namespace {
 
 using lola::LolaPointCloud;
 
+// A coordinate list of the cloud's constructor.
+template <convert::FixedName Argument>
+using Coordinates = convert::Named<convert::DoubleList, "LolaPointCloud", Argument>;
+
 // The address of a coordinate list's first element, 0 for an empty cloud;
 // valid while the cloud lives, since a cloud's storage never moves.
 std::uint64_t storage_address(const std::vector<double>& values) {
@@ -44,25 +48,32 @@ convert::Shown<std::vector<double>> coordinates_of(const LolaPointCloud& cloud) 
 void register_spherical_coords(py::module_& m) {
     using lola::SphericalCoords;
     py::class_<SphericalCoords> cls(m, "SphericalCoords");
-    convert::def_list_property(cls, "lon_deg", &SphericalCoords::lon_deg);
-    convert::def_list_property(cls, "lat_deg", &SphericalCoords::lat_deg);
-    convert::def_list_property(cls, "radius_km", &SphericalCoords::radius_km);
+    convert::def_list_property<"SphericalCoords", "lon_deg">(cls, &SphericalCoords::lon_deg);
+    convert::def_list_property<"SphericalCoords", "lat_deg">(cls, &SphericalCoords::lat_deg);
+    convert::def_list_property<"SphericalCoords", "radius_km">(cls, &SphericalCoords::radius_km);
 }
 
 void register_sky_plane_records(py::module_& m) {
     using lola::SkyPlanePaBinMaxima;
     using lola::SkyPlaneProjection;
     py::class_<SkyPlaneProjection> projection(m, "SkyPlaneProjection");
-    convert::def_list_property(projection, "east_km", &SkyPlaneProjection::east_km);
-    convert::def_list_property(projection, "north_km", &SkyPlaneProjection::north_km);
-    convert::def_list_property(projection, "radius_km", &SkyPlaneProjection::radius_km);
-    convert::def_list_property(projection, "pa_deg", &SkyPlaneProjection::pa_deg);
+    convert::def_list_property<"SkyPlaneProjection", "east_km">(projection,
+                                                                &SkyPlaneProjection::east_km);
+    convert::def_list_property<"SkyPlaneProjection", "north_km">(projection,
+                                                                 &SkyPlaneProjection::north_km);
+    convert::def_list_property<"SkyPlaneProjection", "radius_km">(projection,
+                                                                  &SkyPlaneProjection::radius_km);
+    convert::def_list_property<"SkyPlaneProjection", "pa_deg">(projection,
+                                                               &SkyPlaneProjection::pa_deg);
     py::class_<SkyPlanePaBinMaxima> maxima(m, "SkyPlanePaBinMaxima");
-    convert::def_list_property(maxima, "bin_indices", &SkyPlanePaBinMaxima::bin_indices);
-    convert::def_list_property(maxima, "bin_centers_unwrapped_deg",
-                               &SkyPlanePaBinMaxima::bin_centers_unwrapped_deg);
-    convert::def_list_property(maxima, "radii_km", &SkyPlanePaBinMaxima::radii_km);
-    convert::def_list_property(maxima, "point_indices", &SkyPlanePaBinMaxima::point_indices);
+    convert::def_list_property<"SkyPlanePaBinMaxima", "bin_indices">(
+        maxima, &SkyPlanePaBinMaxima::bin_indices);
+    convert::def_list_property<"SkyPlanePaBinMaxima", "bin_centers_unwrapped_deg">(
+        maxima, &SkyPlanePaBinMaxima::bin_centers_unwrapped_deg);
+    convert::def_list_property<"SkyPlanePaBinMaxima", "radii_km">(maxima,
+                                                                  &SkyPlanePaBinMaxima::radii_km);
+    convert::def_list_property<"SkyPlanePaBinMaxima", "point_indices">(
+        maxima, &SkyPlanePaBinMaxima::point_indices);
     maxima.def_readwrite("bin_count", &SkyPlanePaBinMaxima::bin_count)
         .def_readwrite("admitted_source_point_count",
                        &SkyPlanePaBinMaxima::admitted_source_point_count);
@@ -77,7 +88,7 @@ void register_point_cloud(py::module_& m) {
     const double orthographic = std::numeric_limits<double>::infinity();
     py::class_<LolaPointCloud>(m, "LolaPointCloud")
         // The converted lists are the cloud's own: moved in, not copied again.
-        .def(py::init([](convert::DoubleList x, convert::DoubleList y, convert::DoubleList z) {
+        .def(py::init([](Coordinates<"x"> x, Coordinates<"y"> y, Coordinates<"z"> z) {
             return LolaPointCloud(std::move(x.values), std::move(y.values), std::move(z.values));
         }))
         .def(py::init<>())

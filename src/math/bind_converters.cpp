@@ -1,6 +1,9 @@
 #include "math/bind_converters.hpp"
 
+#include <cstddef>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "module/argument_readers.hpp"
 #include "module/result_builders.hpp"
@@ -13,60 +16,111 @@ namespace {
     throw std::runtime_error(label + text);
 }
 
+constexpr std::string_view kRow = " row";
+constexpr std::string_view kInnerDimension = " inner dimension";
+constexpr std::string_view kInnermostDimension = " innermost dimension";
+
+std::size_t max_values() { return std::vector<double>().max_size(); }
+
+// Appends the `count` numbers of row (a DoubleBuffer of them, or any sequence
+// read item by item) to values; label + text when its length is not count.
+void append_row(const py::handle& row, std::size_t count, const std::string& label,
+                const char* text, std::vector<double>& values) {
+    if (const DoubleBuffer buffer{row, 1}) {
+        if (buffer.size() != count) {
+            fail(label, text);
+        }
+        values.insert(values.end(), buffer.data(), buffer.data() + count);
+        return;
+    }
+    if (length_of(row) != count) {
+        fail(label, text);
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        values.push_back(double_at(row, k));
+    }
+}
+
 }  // namespace
 
-DoubleMatrix sequence_to_double_matrix(const py::sequence& seq, const std::string& label) {
+DoubleMatrix sequence_to_double_matrix(const py::sequence& seq, const char* function,
+                                       const std::string& label) {
     DoubleMatrix m;
-    m.rows = length_of(seq);
+    if (const DoubleBuffer buffer{seq, 2}) {
+        m.rows = buffer.extent(0);
+        if (m.rows == 0) {
+            fail(label, " cannot be empty");
+        }
+        m.cols = buffer.extent(1);
+        if (m.cols == 0) {
+            fail(label, " rows cannot be empty");
+        }
+        m.values.assign(buffer.data(), buffer.data() + buffer.size());
+        return m;
+    }
+    m.rows = checked_length_of<double>(seq, function, label);
     if (m.rows == 0) {
         fail(label, " cannot be empty");
     }
-    m.cols = length_of(item_at(seq, 0));
+    const py::object first = item_at(seq, 0);
+    m.cols = checked_length_of<double>(first, function, label, kRow);
     if (m.cols == 0) {
         fail(label, " rows cannot be empty");
     }
-    m.values.reserve(m.rows * m.cols);
+    const std::size_t total = checked_product(m.rows, m.cols, max_values());
+    m.values.reserve(reserve_count(total, length_is_exact(seq) && length_is_exact(first)));
     for (std::size_t r = 0; r < m.rows; ++r) {
-        const py::object row = item_at(seq, r);
-        if (length_of(row) != m.cols) {
-            fail(label, " rows must have consistent length");
-        }
-        for (std::size_t c = 0; c < m.cols; ++c) {
-            m.values.push_back(double_at(row, c));
-        }
+        append_row(item_at(seq, r), m.cols, label, " rows must have consistent length", m.values);
     }
     return m;
 }
 
-DoubleCube sequence_to_double_cube(const py::sequence& seq, const std::string& label) {
+DoubleCube sequence_to_double_cube(const py::sequence& seq, const char* function,
+                                   const std::string& label) {
     DoubleCube cube;
-    cube.outer = length_of(seq);
+    if (const DoubleBuffer buffer{seq, 3}) {
+        cube.outer = buffer.extent(0);
+        if (cube.outer == 0) {
+            fail(label, " cannot be empty");
+        }
+        cube.mid = buffer.extent(1);
+        if (cube.mid == 0) {
+            fail(label, " inner dimensions cannot be empty");
+        }
+        cube.inner = buffer.extent(2);
+        if (cube.inner == 0) {
+            fail(label, " innermost dimension cannot be empty");
+        }
+        cube.values.assign(buffer.data(), buffer.data() + buffer.size());
+        return cube;
+    }
+    cube.outer = checked_length_of<double>(seq, function, label);
     if (cube.outer == 0) {
         fail(label, " cannot be empty");
     }
     const py::object first = item_at(seq, 0);
-    cube.mid = length_of(first);
+    cube.mid = checked_length_of<double>(first, function, label, kInnerDimension);
     if (cube.mid == 0) {
         fail(label, " inner dimensions cannot be empty");
     }
-    cube.inner = length_of(item_at(first, 0));
+    const py::object first_row = item_at(first, 0);
+    cube.inner = checked_length_of<double>(first_row, function, label, kInnermostDimension);
     if (cube.inner == 0) {
         fail(label, " innermost dimension cannot be empty");
     }
-    cube.values.reserve(cube.outer * cube.mid * cube.inner);
+    const std::size_t total =
+        checked_product(checked_product(cube.outer, cube.mid, max_values()), cube.inner,
+                        max_values());
+    cube.values.reserve(reserve_count(total, length_is_exact(seq) && length_is_exact(first) &&
+                                                 length_is_exact(first_row)));
     for (std::size_t i = 0; i < cube.outer; ++i) {
         const py::object plane = item_at(seq, i);
         if (length_of(plane) != cube.mid) {
             fail(label, " mid dimensions must have consistent length");
         }
         for (std::size_t j = 0; j < cube.mid; ++j) {
-            const py::object row = item_at(plane, j);
-            if (length_of(row) != cube.inner) {
-                fail(label, " inner dimensions must have consistent length");
-            }
-            for (std::size_t k = 0; k < cube.inner; ++k) {
-                cube.values.push_back(double_at(row, k));
-            }
+            append_row(item_at(plane, j), cube.inner, label,
+                       " inner dimensions must have consistent length", cube.values);
         }
     }
     return cube;

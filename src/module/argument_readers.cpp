@@ -1,6 +1,11 @@
 #include "module/argument_readers.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace tavri::native::convert {
 
@@ -32,11 +37,11 @@ std::int32_t int32_at(const py::handle& seq, std::size_t i) {
 // The items of seq, each read by read(seq, i); label + " cannot be empty"
 // when there are none.
 template <typename Value, typename Read>
-std::vector<Value> sequence_to_vector(const py::sequence& seq, const std::string& label,
-                                      Read read) {
-    const std::size_t n = length_of(seq);
+std::vector<Value> sequence_to_vector(const py::sequence& seq, const char* function,
+                                      const std::string& label, Read read) {
+    const std::size_t n = checked_length_of<Value>(seq, function, label);
     std::vector<Value> out;
-    out.reserve(n);
+    out.reserve(reserve_count(n, length_is_exact(seq)));
     for (std::size_t i = 0; i < n; ++i) {
         out.push_back(read(seq, i));
     }
@@ -46,6 +51,75 @@ std::vector<Value> sequence_to_vector(const py::sequence& seq, const std::string
     return out;
 }
 
+// The most items reserved for a sequence whose length is only its claim: a
+// few pages, past which the vector grows by its own doubling.
+constexpr std::size_t kClaimedLengthReserve = 4096;
+
+// The exact types whose buffers DoubleBuffer takes.
+bool exports_double_buffer(PyObject* obj) {
+    if (Py_IS_TYPE(obj, &PyMemoryView_Type)) {
+        return true;
+    }
+    // Neither type is reachable through the C API without importing its
+    // module; their full names are fixed, and a class statement gives a type
+    // a plain name without its module.
+    const char* name = Py_TYPE(obj)->tp_name;
+    return std::strcmp(name, "numpy.ndarray") == 0 || std::strcmp(name, "array.array") == 0;
+}
+
+// The type letter of a struct format of one item in the machine's byte order
+// ("d", "@d", "=d" and "<d" on a little-endian machine give 'd'); 0 for a
+// format of anything else.
+char native_item_letter(const char* format) {
+    if (format == nullptr || format[0] == '\0') {
+        return 0;
+    }
+    const char prefix = format[0];
+    const bool native_order = prefix == '@' || prefix == '=' ||
+                              (std::endian::native == std::endian::little && prefix == '<') ||
+                              (std::endian::native == std::endian::big &&
+                               (prefix == '>' || prefix == '!'));
+    const char* letter = native_order ? format + 1 : format;
+    return letter[0] != '\0' && letter[1] == '\0' ? letter[0] : 0;
+}
+
+// obj's C-contiguous buffer of `ndim` dimensions into view, when obj is of a
+// type that DoubleBuffer takes; false (no buffer held, no Python error set)
+// otherwise.
+bool acquire_buffer(PyObject* obj, int ndim, Py_buffer& view) {
+    if (!exports_double_buffer(obj)) {
+        return false;
+    }
+    // C-contiguous implies a plain array of items: an exporter that cannot
+    // give one (a strided view, a Fortran-ordered array) refuses the request.
+    if (PyObject_GetBuffer(obj, &view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) != 0) {
+        PyErr_Clear();
+        return false;
+    }
+    if (view.ndim != ndim) {
+        PyBuffer_Release(&view);
+        return false;
+    }
+    return true;
+}
+
+// The items of a buffer of Int into out; false at the first outside the int32
+// range.
+template <typename Int>
+bool int32_items(const Py_buffer& view, std::vector<std::int32_t>& out) {
+    const std::size_t n = static_cast<std::size_t>(view.len) / sizeof(Int);
+    out.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        Int value;
+        std::memcpy(&value, static_cast<const char*>(view.buf) + i * sizeof(Int), sizeof(Int));
+        if (!std::in_range<std::int32_t>(value)) {
+            return false;
+        }
+        out[i] = static_cast<std::int32_t>(value);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::size_t length_of(const py::handle& obj) {
@@ -53,6 +127,88 @@ std::size_t length_of(const py::handle& obj) {
         return static_cast<std::size_t>(Py_SIZE(obj.ptr()));
     }
     return py::len(obj);
+}
+
+std::size_t checked_length(std::size_t n, std::size_t max_items, const char* function,
+                           std::string_view argument, std::string_view part) {
+    if (n > max_items) {
+        std::string text(function);
+        text.append(": ").append(argument).append(part);
+        text.append(" has length ").append(std::to_string(n));
+        text.append(", more items than memory can hold");
+        throw std::length_error(text);
+    }
+    return n;
+}
+
+bool length_is_exact(const py::handle& obj) {
+    PyObject* seq = obj.ptr();
+    return PyList_CheckExact(seq) || PyTuple_CheckExact(seq) || exports_double_buffer(seq);
+}
+
+std::size_t reserve_count(std::size_t n, bool exact) {
+    return exact ? n : std::min(n, kClaimedLengthReserve);
+}
+
+std::size_t checked_product(std::size_t a, std::size_t b, std::size_t max_items) {
+    std::uint64_t product = 0;
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(a), static_cast<std::uint64_t>(b),
+                               &product) ||
+        product > max_items) {
+        throw std::bad_alloc();
+    }
+    return static_cast<std::size_t>(product);
+}
+
+DoubleBuffer::DoubleBuffer(const py::handle& obj, int ndim) {
+    if (!acquire_buffer(obj.ptr(), ndim, view_)) {
+        return;
+    }
+    held_ = view_.itemsize == sizeof(double) && native_item_letter(view_.format) == 'd';
+    if (!held_) {
+        PyBuffer_Release(&view_);
+    }
+}
+
+DoubleBuffer::~DoubleBuffer() {
+    if (held_) {
+        PyBuffer_Release(&view_);
+    }
+}
+
+bool int32_values_from_buffer(const py::handle& obj, std::vector<std::int32_t>& out) {
+    Py_buffer view{};
+    if (!acquire_buffer(obj.ptr(), 1, view)) {
+        return false;
+    }
+    const char letter = native_item_letter(view.format);
+    const bool is_signed = letter != 0 && std::strchr("bhilq", letter) != nullptr;
+    const bool is_unsigned = letter != 0 && std::strchr("BHILQ", letter) != nullptr;
+    bool read = false;
+    if (is_signed || is_unsigned) {
+        switch (view.itemsize) {
+            case 1:
+                read = is_signed ? int32_items<std::int8_t>(view, out)
+                                 : int32_items<std::uint8_t>(view, out);
+                break;
+            case 2:
+                read = is_signed ? int32_items<std::int16_t>(view, out)
+                                 : int32_items<std::uint16_t>(view, out);
+                break;
+            case 4:
+                read = is_signed ? int32_items<std::int32_t>(view, out)
+                                 : int32_items<std::uint32_t>(view, out);
+                break;
+            case 8:
+                read = is_signed ? int32_items<std::int64_t>(view, out)
+                                 : int32_items<std::uint64_t>(view, out);
+                break;
+            default:
+                break;
+        }
+    }
+    PyBuffer_Release(&view);
+    return read;
 }
 
 py::object item_at(const py::handle& seq, std::size_t i) {
@@ -103,13 +259,27 @@ std::string string_from_object(const py::handle& item) {
     return py::cast<std::string>(item);
 }
 
-std::vector<double> sequence_to_double_vector(const py::sequence& seq, const std::string& label) {
-    return sequence_to_vector<double>(seq, label, double_at);
+std::vector<double> sequence_to_double_vector(const py::sequence& seq, const char* function,
+                                              const std::string& label) {
+    if (const DoubleBuffer buffer{seq, 1}) {
+        if (buffer.size() == 0) {
+            throw std::runtime_error(label + " cannot be empty");
+        }
+        return std::vector<double>(buffer.data(), buffer.data() + buffer.size());
+    }
+    return sequence_to_vector<double>(seq, function, label, double_at);
 }
 
-std::vector<std::int32_t> sequence_to_int_vector(const py::sequence& seq,
+std::vector<std::int32_t> sequence_to_int_vector(const py::sequence& seq, const char* function,
                                                  const std::string& label) {
-    return sequence_to_vector<std::int32_t>(seq, label, int32_at);
+    std::vector<std::int32_t> out;
+    if (int32_values_from_buffer(seq, out)) {
+        if (out.empty()) {
+            throw std::runtime_error(label + " cannot be empty");
+        }
+        return out;
+    }
+    return sequence_to_vector<std::int32_t>(seq, function, label, int32_at);
 }
 
 const std::string& file_path_argument(const std::string& path, const char* function) {

@@ -8,7 +8,16 @@
 // is exactly a float (or, for the int casts, an int of the 32-bit range) is
 // read in place, which is what the cast would give it; every other item goes
 // through the cast itself, so values, errors and the order of the checks are
-// those of the cast.
+// those of the cast. The readers of floats take a C-contiguous buffer of
+// float64 values (DoubleBuffer) by one copy of its items, and the readers of
+// ints a buffer of integers (int32_values_from_buffer), the values the casts
+// would give the items.
+//
+// A length is a claim of the sequence: __len__ may return more than the items
+// that exist. A length no std::vector can hold is refused (checked_length);
+// below it, a reader reserves no more than the sequence really holds
+// (reserve_count) and reads the items one by one, so that a sequence whose
+// items end early raises its own error at the first missing item.
 //
 // Nothing here keeps state between calls; the interpreter lock serialises
 // every use.
@@ -19,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavri::native::convert {
@@ -27,6 +37,64 @@ namespace py = pybind11;
 
 // len(); an object without a length passes the interpreter's TypeError through.
 std::size_t length_of(const py::handle& obj);
+
+// n, when a std::vector of at most max_items items can hold it; otherwise
+// std::length_error (ValueError) "<function>: <argument><part> has length <n>,
+// more items than memory can hold", for example "horner: Horner coefficients
+// has length 4611686018427387904, more items than memory can hold".
+std::size_t checked_length(std::size_t n, std::size_t max_items, const char* function,
+                           std::string_view argument, std::string_view part = {});
+
+// checked_length(length_of(obj), ...) for a std::vector<Value>.
+template <typename Value>
+std::size_t checked_length_of(const py::handle& obj, const char* function,
+                              std::string_view argument, std::string_view part = {}) {
+    return checked_length(length_of(obj), std::vector<Value>().max_size(), function, argument,
+                          part);
+}
+
+// True for an object whose len() is the number of items it holds: an exact
+// list or tuple, or an object that DoubleBuffer reads (a numpy.ndarray,
+// array.array or memoryview).
+bool length_is_exact(const py::handle& obj);
+
+// The number of items to reserve before reading n items: n when the lengths
+// it comes from are exact, otherwise no more than a small fixed count (the
+// vector grows as the items are read).
+std::size_t reserve_count(std::size_t n, bool exact);
+
+// The number of items a * b of a nested sequence, when a std::vector of at
+// most max_items items can hold it; otherwise std::bad_alloc (MemoryError
+// "std::bad_alloc", the failed allocation it stands for). The product is taken
+// in 64 bits, checked for overflow.
+std::size_t checked_product(std::size_t a, std::size_t b, std::size_t max_items);
+
+// The C-contiguous buffer of float64 values in the machine's byte order
+// (format "d", "@d", "=d" or the explicit byte order of the machine, item size
+// 8) with `ndim` dimensions that an object of exactly the type numpy.ndarray,
+// array.array or memoryview exports; empty for any other object or buffer,
+// whose request leaves no Python error set. A subclass is not taken, since its
+// items may be read otherwise than its buffer holds them. Its items are the
+// values that the binding library's cast to double gives the items of the
+// object, bit for bit. Held (and the buffer with it) for the object's scope,
+// with the interpreter lock held.
+class DoubleBuffer {
+public:
+    DoubleBuffer(const py::handle& obj, int ndim);
+    DoubleBuffer(const DoubleBuffer&) = delete;
+    DoubleBuffer& operator=(const DoubleBuffer&) = delete;
+    ~DoubleBuffer();
+
+    explicit operator bool() const { return held_; }
+    const double* data() const { return static_cast<const double*>(view_.buf); }
+    // The extent of dimension d, and the number of items.
+    std::size_t extent(int d) const { return static_cast<std::size_t>(view_.shape[d]); }
+    std::size_t size() const { return static_cast<std::size_t>(view_.len) / sizeof(double); }
+
+private:
+    Py_buffer view_{};
+    bool held_ = false;
+};
 
 // Item i by sequence indexing; a failed read passes the interpreter's
 // exception through.
@@ -48,12 +116,24 @@ std::int32_t int32_from_object(const py::handle& item);
 // or a bytearray; otherwise its cast error, RuntimeError).
 std::string string_from_object(const py::handle& item);
 
-// Any sequence of numbers; label + " cannot be empty" when it holds none.
-std::vector<double> sequence_to_double_vector(const py::sequence& seq, const std::string& label);
+// The items of a C-contiguous one-dimensional buffer of integers in the
+// machine's byte order (struct formats b, h, i, l, q and B, H, I, L, Q) that
+// an object of a type DoubleBuffer takes exports, into out, when every item
+// lies in the int32 range: the values the binding library's cast to a 32-bit
+// int gives the object's items. False for any other object or buffer, or an
+// item outside the range (out then unspecified), with no Python error set.
+bool int32_values_from_buffer(const py::handle& obj, std::vector<std::int32_t>& out);
 
-// Any sequence of ints in the 32-bit range; label + " cannot be empty" when it
-// holds none.
-std::vector<std::int32_t> sequence_to_int_vector(const py::sequence& seq,
+// Any sequence of numbers, or a one-dimensional DoubleBuffer; label + " cannot
+// be empty" when it holds none. A length no vector can hold is refused by
+// checked_length, naming `function` and `label`.
+std::vector<double> sequence_to_double_vector(const py::sequence& seq, const char* function,
+                                              const std::string& label);
+
+// Any sequence of ints in the 32-bit range, or a buffer that
+// int32_values_from_buffer reads; label + " cannot be empty" when it holds
+// none. A length no vector can hold is refused by checked_length.
+std::vector<std::int32_t> sequence_to_int_vector(const py::sequence& seq, const char* function,
                                                  const std::string& label);
 
 // Calls visit(item) for every item of `iterable` in the order its iterator

@@ -195,58 +195,51 @@ void def_built_property(py::class_<Record, Options...>& cls, const char* name, B
                                py::is_method(cls)));
 }
 
-// Registers on `cls` the read/write property `name` of the vector `field`:
-// reading gives a new list of its values (floats, or ints), assigning
-// replaces the whole vector with what a parameter of the vector's type takes
-// (floats through DoubleList).
-template <typename Record, typename... Options, typename Value>
-void def_list_property(py::class_<Record, Options...>& cls, const char* name,
-                       std::vector<Value> Record::*field) {
+// Registers on `cls` (the class `Class`) the read/write property `Property`
+// of the vector `field`: reading gives a new list of its values (floats, or
+// ints), assigning replaces the whole vector with what a parameter of the
+// vector's type takes (floats through DoubleList), named Class and Property
+// in its messages.
+template <FixedName Class, FixedName Property, typename Record, typename... Options,
+          typename Value>
+void def_list_property(py::class_<Record, Options...>& cls, std::vector<Value> Record::*field) {
     // Made as methods, so that their signatures name `self` as the binding
     // library's own field accessors do.
-    if constexpr (std::is_same_v<Value, double>) {
-        cls.def_property(
-            name,
-            py::cpp_function(
-                [field](const Record& record) {
+    using Values = Named<List<Value>, Class, Property>;
+    cls.def_property(
+        Property.chars,
+        py::cpp_function(
+            [field](const Record& record) {
+                if constexpr (std::is_same_v<Value, double>) {
                     return shown_as<std::vector<double>>(double_vector_to_list(record.*field));
-                },
-                py::is_method(cls)),
-            py::cpp_function(
-                [field](Record& record, const DoubleList& values) {
-                    record.*field = values.values;
-                },
-                py::is_method(cls)));
-    } else {
-        cls.def_property(
-            name,
-            py::cpp_function(
-                [field](const Record& record) {
+                } else {
                     return shown_as<std::vector<Value>>(int_vector_to_list(record.*field));
-                },
-                py::is_method(cls)),
-            py::cpp_function(
-                [field](Record& record, const std::vector<Value>& values) {
-                    record.*field = values;
-                },
-                py::is_method(cls)));
-    }
+                }
+            },
+            py::is_method(cls)),
+        py::cpp_function(
+            [field](Record& record, const Values& values) { record.*field = values.values; },
+            py::is_method(cls)));
 }
 
 // A binding of the native function f, which returns its values as a
-// std::vector<double>: the same parameters, the values as a list of floats.
-// With ReleaseLock the interpreter lock is released around f (for a native
-// function that touches no Python object) and retaken before the list is
-// built; without it, f runs with the lock held (it may call Python callables).
-template <bool ReleaseLock, typename... Args>
+// std::vector<double>: the same parameters, the values as a list of floats; a
+// const std::vector<double>& parameter is taken as a DoubleList named Function
+// and Argument. With ReleaseLock the interpreter lock is released around f
+// (for a native function that touches no Python object) and retaken before the
+// list is built; without it, f runs with the lock held (it may call Python
+// callables).
+template <bool ReleaseLock, FixedName Function = "", FixedName Argument = "", typename... Args>
 auto float_list_binding(std::vector<double> (*f)(Args...)) {
-    return [f](typename BoundParameter<Args>::type... args) {
+    return [f](typename BoundParameter<Args, Function, Argument>::type... args) {
         std::vector<double> values;
         if constexpr (ReleaseLock) {
             py::gil_scoped_release release;
-            values = f(BoundParameter<Args>::pass(std::forward<decltype(args)>(args))...);
+            values = f(BoundParameter<Args, Function, Argument>::pass(
+                std::forward<decltype(args)>(args))...);
         } else {
-            values = f(BoundParameter<Args>::pass(std::forward<decltype(args)>(args))...);
+            values = f(BoundParameter<Args, Function, Argument>::pass(
+                std::forward<decltype(args)>(args))...);
         }
         return shown_as<std::vector<double>>(double_vector_to_list(values));
     };

@@ -1,11 +1,15 @@
 #include "module/type_casters.hpp"
 
+namespace tavri::native::convert {
+
 namespace {
 
-// The items of seq into out when seq is an exact list or tuple whose items are
-// all exact floats; false (out then unspecified) for anything else. Reading
-// them runs no Python code, so the sequence cannot change under the loop.
-bool floats_in_place(PyObject* seq, std::vector<double>& out) {
+// The items of seq into out, each by read(item, value), when seq is an exact
+// list or tuple and read takes every item; false (out then unspecified) for
+// anything else. read runs no Python code, so the sequence cannot change
+// under the loop.
+template <auto read, typename Value>
+bool items_in_place(PyObject* seq, std::vector<Value>& out) {
     if (!PyList_CheckExact(seq) && !PyTuple_CheckExact(seq)) {
         return false;
     }
@@ -13,76 +17,104 @@ bool floats_in_place(PyObject* seq, std::vector<double>& out) {
     PyObject** items = PySequence_Fast_ITEMS(seq);
     out.resize(static_cast<std::size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
-        if (!PyFloat_CheckExact(items[i])) {
+        if (!read(items[i], out[static_cast<std::size_t>(i)])) {
             return false;
         }
-        out[static_cast<std::size_t>(i)] = PyFloat_AS_DOUBLE(items[i]);
     }
     return true;
 }
 
-// The binding library's own conversion of src to the std::vector type Values,
-// moved into out; false when it does not take src.
-template <typename Values>
-bool load_generic(pybind11::handle src, bool convert, Values& out) {
-    pybind11::detail::make_caster<Values> generic;
-    if (!generic.load(src, convert)) {
+// An exact float as its value.
+bool float_in_place(PyObject* item, double& value) {
+    if (!PyFloat_CheckExact(item)) {
         return false;
     }
-    out = pybind11::detail::cast_op<Values&&>(std::move(generic));
+    value = PyFloat_AS_DOUBLE(item);
+    return true;
+}
+
+// The values of a one-dimensional float64 buffer of seq into out; false when
+// seq exports none.
+bool floats_from_buffer(py::handle seq, std::vector<double>& out) {
+    const DoubleBuffer buffer{seq, 1};
+    if (!buffer) {
+        return false;
+    }
+    out.assign(buffer.data(), buffer.data() + buffer.size());
+    return true;
+}
+
+// A row read in place (an exact list or tuple of exact floats) or from its
+// buffer.
+bool row_in_place(PyObject* item, std::vector<double>& row) {
+    return items_in_place<float_in_place>(item, row) || floats_from_buffer(item, row);
+}
+
+// The rows of a two-dimensional float64 buffer of seq into out; false when
+// seq exports none.
+bool rows_from_buffer(py::handle seq, std::vector<std::vector<double>>& out) {
+    const DoubleBuffer buffer{seq, 2};
+    if (!buffer) {
+        return false;
+    }
+    const std::size_t cols = buffer.extent(1);
+    out.resize(buffer.extent(0));
+    for (std::size_t r = 0; r < out.size(); ++r) {
+        const double* row = buffer.data() + r * cols;
+        out[r].assign(row, row + cols);
+    }
+    return true;
+}
+
+// An exact str as its UTF-8 bytes; false for a str that cannot be encoded.
+bool string_in_place(PyObject* item, std::string& value) {
+    if (!PyUnicode_CheckExact(item)) {
+        return false;
+    }
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(item, &size);
+    if (utf8 == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    value.assign(utf8, static_cast<std::size_t>(size));
     return true;
 }
 
 }  // namespace
 
-namespace pybind11::detail {
+bool load_list(py::handle src, bool convert, std::vector<double>& out, const ParameterName& name) {
+    return items_in_place<float_in_place>(src.ptr(), out) || floats_from_buffer(src, out) ||
+           load_items_by_caster(src, convert, out, name);
+}
 
-bool type_caster<tavri::native::convert::StringList>::load(handle src, bool convert) {
-    PyObject* seq = src.ptr();
-    if (PyList_CheckExact(seq) || PyTuple_CheckExact(seq)) {
-        // Reading str items runs no Python code, so the sequence cannot change
-        // under the loop; anything else goes the binding library's way.
-        const Py_ssize_t n = Py_SIZE(seq);
-        PyObject** items = PySequence_Fast_ITEMS(seq);
-        std::vector<std::string>& out = value.values;
-        out.clear();
-        out.reserve(static_cast<std::size_t>(n));
-        for (Py_ssize_t i = 0; i < n && PyUnicode_CheckExact(items[i]); ++i) {
-            Py_ssize_t size = 0;
-            const char* utf8 = PyUnicode_AsUTF8AndSize(items[i], &size);
-            if (utf8 == nullptr) {
-                PyErr_Clear();
-                break;
+bool load_list(py::handle src, bool convert, std::vector<std::vector<double>>& out,
+               const ParameterName& name) {
+    if (items_in_place<row_in_place>(src.ptr(), out) || rows_from_buffer(src, out)) {
+        return true;
+    }
+    const ParameterName row_name{name.function, name.argument, " row"};
+    return load_generic_list(
+        src, convert, out, name,
+        [&row_name](py::handle item, bool convert, std::vector<std::vector<double>>& rows) {
+            std::vector<double> row;
+            if (!load_list(item, convert, row, row_name)) {
+                return false;
             }
-            out.emplace_back(utf8, static_cast<std::size_t>(size));
-        }
-        if (out.size() == static_cast<std::size_t>(n)) {
+            rows.push_back(std::move(row));
             return true;
-        }
-    }
-    return load_generic(src, convert, value.values);
+        });
 }
 
-bool type_caster<tavri::native::convert::DoubleListList>::load(handle src, bool convert) {
-    PyObject* seq = src.ptr();
-    if (PyList_CheckExact(seq) || PyTuple_CheckExact(seq)) {
-        const Py_ssize_t n = Py_SIZE(seq);
-        PyObject** items = PySequence_Fast_ITEMS(seq);
-        std::vector<std::vector<double>>& out = value.values;
-        out.resize(static_cast<std::size_t>(n));
-        Py_ssize_t i = 0;
-        while (i < n && floats_in_place(items[i], out[static_cast<std::size_t>(i)])) {
-            ++i;
-        }
-        if (i == n) {
-            return true;
-        }
-    }
-    return load_generic(src, convert, value.values);
+bool load_list(py::handle src, bool convert, std::vector<std::string>& out,
+               const ParameterName& name) {
+    return items_in_place<string_in_place>(src.ptr(), out) ||
+           load_items_by_caster(src, convert, out, name);
 }
 
-bool type_caster<tavri::native::convert::DoubleList>::load(handle src, bool convert) {
-    return floats_in_place(src.ptr(), value.values) || load_generic(src, convert, value.values);
+bool load_list(py::handle src, bool convert, std::vector<std::int32_t>& out,
+               const ParameterName& name) {
+    return int32_values_from_buffer(src, out) || load_items_by_caster(src, convert, out, name);
 }
 
-}  // namespace pybind11::detail
+}  // namespace tavri::native::convert

@@ -31,8 +31,8 @@ void register_chebyshev_records(py::module_& m) {
     m.def(
         "spk_chebyshev_record",
         [](const py::sequence& coeff_record, double s) {
-            const DoubleMatrix record =
-                convert::sequence_to_double_matrix(coeff_record, "Evaluator coefficients");
+            const DoubleMatrix record = convert::sequence_to_double_matrix(
+                coeff_record, "spk_chebyshev_record", "Evaluator coefficients");
             return convert::double_vector_to_list(chebyshev_record_values(record, s));
         },
         py::arg("coeff_record"), py::arg("s"));
@@ -40,8 +40,8 @@ void register_chebyshev_records(py::module_& m) {
     m.def(
         "spk_chebyshev_record_with_derivative",
         [](const py::sequence& coeff_record, double s, double derivative_scale) {
-            const DoubleMatrix record =
-                convert::sequence_to_double_matrix(coeff_record, "Evaluator coefficients");
+            const DoubleMatrix record = convert::sequence_to_double_matrix(
+                coeff_record, "spk_chebyshev_record_with_derivative", "Evaluator coefficients");
             return values_and_derivatives_to_tuple(
                 chebyshev_record_values_and_derivatives(record, s, derivative_scale));
         },
@@ -50,8 +50,8 @@ void register_chebyshev_records(py::module_& m) {
     m.def(
         "spk_chebyshev_series_record",
         [](const py::sequence& coefficients, std::int32_t record_index, double s) {
-            const DoubleCube series =
-                convert::sequence_to_double_cube(coefficients, "Series evaluator coefficients");
+            const DoubleCube series = convert::sequence_to_double_cube(
+                coefficients, "spk_chebyshev_series_record", "Series evaluator coefficients");
             return convert::double_vector_to_list(
                 chebyshev_series_record_values(series, record_index, s));
         },
@@ -61,8 +61,9 @@ void register_chebyshev_records(py::module_& m) {
         "spk_chebyshev_series_record_with_derivative",
         [](const py::sequence& coefficients, std::int32_t record_index, double s,
            double derivative_scale) {
-            const DoubleCube series =
-                convert::sequence_to_double_cube(coefficients, "Series evaluator coefficients");
+            const DoubleCube series = convert::sequence_to_double_cube(
+                coefficients, "spk_chebyshev_series_record_with_derivative",
+                "Series evaluator coefficients");
             return values_and_derivatives_to_tuple(chebyshev_series_record_values_and_derivatives(
                 series, record_index, s, derivative_scale));
         },
@@ -74,14 +75,15 @@ void register_chebyshev_records(py::module_& m) {
         [](const py::sequence& coeff_series, const py::sequence& record_indices,
            const py::sequence& s_values, const py::sequence& derivative_scales,
            bool need_rates) -> py::tuple {
-            const DoubleCube series =
-                convert::sequence_to_double_cube(coeff_series, "Bulk evaluator coefficients");
-            const std::vector<std::int32_t> indices =
-                convert::sequence_to_int_vector(record_indices, "Bulk evaluator record indices");
+            constexpr const char* function = "spk_chebyshev_series_bulk_evaluate";
+            const DoubleCube series = convert::sequence_to_double_cube(
+                coeff_series, function, "Bulk evaluator coefficients");
+            const std::vector<std::int32_t> indices = convert::sequence_to_int_vector(
+                record_indices, function, "Bulk evaluator record indices");
             const std::vector<double> s =
-                convert::sequence_to_double_vector(s_values, "Bulk evaluator s values");
+                convert::sequence_to_double_vector(s_values, function, "Bulk evaluator s values");
             const std::vector<double> scales = convert::sequence_to_double_vector(
-                derivative_scales, "Bulk evaluator derivative scales");
+                derivative_scales, function, "Bulk evaluator derivative scales");
             ChebyshevBulkResult result;
             {
                 py::gil_scoped_release release;

@@ -29,10 +29,11 @@ py::tuple form_to_tuple(const CenteredDifferentialForm& form) {
 void register_chebyshev_enclosure(py::module_& m) {
     m.def(
         "_quorvel_chebyshev_enclosure",
-        [](const std::vector<double>& coefficients, const std::array<double, 7>& argument,
-           bool centered) {
+        [](const convert::Named<convert::DoubleList, "_quorvel_chebyshev_enclosure",
+                                "coefficients">& coefficients,
+           const std::array<double, 7>& argument, bool centered) {
             const Enclosure enclosure =
-                quorvel_chebyshev_enclosure(coefficients, argument, centered);
+                quorvel_chebyshev_enclosure(coefficients.values, argument, centered);
             return convert::shown_as<Enclosure>(
                 convert::tuple_of(form_to_tuple(enclosure.first), form_to_tuple(enclosure.second)));
         },

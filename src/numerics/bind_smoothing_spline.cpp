@@ -12,6 +12,10 @@ namespace py = pybind11;
 
 namespace {
 
+// A list of the spline's constructor.
+template <convert::FixedName Argument>
+using SplineValues = convert::Named<convert::DoubleList, "CubicSmoothingSpline", Argument>;
+
 // A getter of the spline's values as the list of floats Python receives.
 template <std::vector<double> (CubicSmoothingSpline::*Getter)() const>
 convert::Shown<std::vector<double>> values_of(const CubicSmoothingSpline& spline) {
@@ -23,8 +27,10 @@ convert::Shown<std::vector<double>> values_of(const CubicSmoothingSpline& spline
 
 void register_smoothing_spline(py::module_& m) {
     py::class_<CubicSmoothingSpline>(m, "CubicSmoothingSpline")
-        .def(py::init<std::vector<double>, std::vector<double>, double>(), py::arg("x"),
-             py::arg("y"), py::arg("p"))
+        .def(py::init([](SplineValues<"x"> x, SplineValues<"y"> y, double p) {
+                 return CubicSmoothingSpline(std::move(x.values), std::move(y.values), p);
+             }),
+             py::arg("x"), py::arg("y"), py::arg("p"))
         .def("evaluate", &CubicSmoothingSpline::evaluate, py::arg("target"))
         .def("get_knots", &values_of<&CubicSmoothingSpline::get_knots>)
         .def("get_y_hat", &values_of<&CubicSmoothingSpline::get_y_hat>)

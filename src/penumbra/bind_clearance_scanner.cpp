@@ -14,6 +14,14 @@
 
 namespace tavri::native {
 
+namespace {
+
+// An argument of the scanner's constructor.
+template <typename Parameter, convert::FixedName Argument>
+using ScannerArgument = convert::Named<Parameter, "PenumbralClearanceScanner", Argument>;
+
+}  // namespace
+
 void register_clearance_scanner(py::module_& m) {
     using Bracket = std::array<double, 3>;
     py::class_<PenumbralClearanceScan> scan(m, "PenumbralClearanceScan");
@@ -28,10 +36,12 @@ void register_clearance_scanner(py::module_& m) {
         });
 
     py::class_<PenumbralClearanceScanner>(m, "PenumbralClearanceScanner")
-        .def(py::init([](std::vector<double> epochs,
-                         const std::vector<std::array<double, 8>>& shadow_rows) {
-                 return PenumbralClearanceScanner(std::move(epochs),
-                                                  penumbral_shadow_rows_from_values(shadow_rows));
+        .def(py::init([](ScannerArgument<convert::DoubleList, "epochs"> epochs,
+                         const ScannerArgument<convert::List<std::array<double, 8>>,
+                                               "shadow_rows">& shadow_rows) {
+                 return PenumbralClearanceScanner(
+                     std::move(epochs.values),
+                     penumbral_shadow_rows_from_values(shadow_rows.values));
              }),
              py::arg("epochs"), py::arg("shadow_rows"))
         .def("size", &PenumbralClearanceScanner::size)

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "module/argument_readers.hpp"
 #include "module/registration.hpp"
 #include "module/result_builders.hpp"
 #include "time/nutation.hpp"
@@ -38,12 +39,15 @@ NutationTerm term_from_row(const py::handle& row) {
 
 void set_tables(const py::sequence& ls_terms, const py::sequence& pl_terms,
                 std::uint64_t ls_j0_count, std::uint64_t pl_j0_count) {
-    const std::size_t ls_count = py::len(ls_terms);
-    const std::size_t pl_count = py::len(pl_terms);
+    constexpr const char* function = "set_nutation_2000a_tables";
+    const std::size_t ls_count = convert::checked_length_of<NutationTerm>(ls_terms, function,
+                                                                          "ls_terms");
+    const std::size_t pl_count = convert::checked_length_of<NutationTerm>(pl_terms, function,
+                                                                          "pl_terms");
     std::vector<NutationTerm> longitude;
     std::vector<NutationTerm> obliquity;
-    longitude.reserve(ls_count);
-    obliquity.reserve(pl_count);
+    longitude.reserve(convert::reserve_count(ls_count, convert::length_is_exact(ls_terms)));
+    obliquity.reserve(convert::reserve_count(pl_count, convert::length_is_exact(pl_terms)));
     for (std::size_t i = 0; i < ls_count; ++i) {
         longitude.push_back(term_from_row(ls_terms[i]));
     }

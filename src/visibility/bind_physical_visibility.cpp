@@ -12,6 +12,7 @@
 #include "module/argument_readers.hpp"
 #include "module/registration.hpp"
 #include "module/result_builders.hpp"
+#include "module/type_casters.hpp"
 #include "visibility/physical_visibility.hpp"
 
 namespace tavri::native {
@@ -42,16 +43,17 @@ py::tuple resolve_response_weights(const py::object& band_wavelength_nm,
     const auto as_sequence = [](const py::object& obj) {
         return py::reinterpret_borrow<py::sequence>(obj);
     };
-    const std::vector<double> wavelengths =
-        convert::sequence_to_double_vector(as_sequence(band_wavelength_nm), "Band wavelengths");
+    constexpr const char* function = "_physical_visibility_resolve_response_weights";
+    const std::vector<double> wavelengths = convert::sequence_to_double_vector(
+        as_sequence(band_wavelength_nm), function, "Band wavelengths");
     const std::vector<double> magnitudes = convert::sequence_to_double_vector(
-        as_sequence(band_differential_magnitude), "Band differential magnitudes");
-    const std::vector<double> bins =
-        convert::sequence_to_double_vector(as_sequence(spectral_bin_start_nm), "Spectral bins");
-    const std::vector<double> photopic =
-        convert::sequence_to_double_vector(as_sequence(base_photopic), "Base photopic weights");
-    const std::vector<double> scotopic =
-        convert::sequence_to_double_vector(as_sequence(base_scotopic), "Base scotopic weights");
+        as_sequence(band_differential_magnitude), function, "Band differential magnitudes");
+    const std::vector<double> bins = convert::sequence_to_double_vector(
+        as_sequence(spectral_bin_start_nm), function, "Spectral bins");
+    const std::vector<double> photopic = convert::sequence_to_double_vector(
+        as_sequence(base_photopic), function, "Base photopic weights");
+    const std::vector<double> scotopic = convert::sequence_to_double_vector(
+        as_sequence(base_scotopic), function, "Base scotopic weights");
     ResolvedResponseWeights weights;
     {
         py::gil_scoped_release release;
@@ -67,8 +69,14 @@ py::tuple resolve_response_weights(const py::object& band_wavelength_nm,
 
 void register_physical_visibility(py::module_& m) {
     py::class_<Kernel>(m, "_PhysicalVisibilityDirectExtinctionKernel")
-        .def(py::init<std::vector<double>, std::uint64_t>(), py::arg("extinction_magnitude"),
-             py::arg("spectral_bin_count"))
+        .def(py::init([](convert::Named<convert::DoubleList,
+                                        "_PhysicalVisibilityDirectExtinctionKernel",
+                                        "extinction_magnitude">
+                             extinction_magnitude,
+                         std::uint64_t spectral_bin_count) {
+                 return Kernel(std::move(extinction_magnitude.values), spectral_bin_count);
+             }),
+             py::arg("extinction_magnitude"), py::arg("spectral_bin_count"))
         .def("interpolate", &interpolate, py::arg("low"), py::arg("high"), py::arg("fraction"));
     m.def("_physical_visibility_resolve_response_weights", &resolve_response_weights,
           py::arg("band_wavelength_nm"), py::arg("band_differential_magnitude"),
