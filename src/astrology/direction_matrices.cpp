@@ -11,6 +11,7 @@
 #include "math/angles.hpp"
 #include "math/constants.hpp"
 #include "math/quoted_text.hpp"
+#include "math/sizes.hpp"
 
 namespace tavri::native {
 
@@ -156,11 +157,7 @@ bool use_thread_team(std::size_t n) { return n > kSerialMatrixMaxPoints && threa
 
 }  // namespace
 
-std::size_t direction_matrix_entry_count(std::size_t n) {
-    std::size_t entries = 0;
-    if (__builtin_mul_overflow(n, n, &entries)) throw std::bad_alloc();
-    return entries;
-}
+std::size_t direction_matrix_entry_count(std::size_t n) { return checked_size_product(n, n); }
 
 void require_direction_method_code(std::string_view method) {
     if (method.empty()) {

@@ -4,13 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <new>
 #include <stdexcept>
 
 #include "astrology/thread_team.hpp"
 #include "math/angles.hpp"
 #include "math/constants.hpp"
 #include "math/quoted_text.hpp"
+#include "math/sizes.hpp"
 
 namespace tavri::native {
 
@@ -243,11 +243,7 @@ IntensitySpectrum harmogram_intensity_components(int harmonic_number, int harmon
 
 std::size_t harmogram_trace_component_count(std::size_t sample_count,
                                             std::size_t harmonic_count) {
-    std::size_t components = 0;
-    if (__builtin_mul_overflow(sample_count, harmonic_count, &components)) {
-        throw std::bad_alloc();
-    }
-    return components;
+    return checked_size_product(sample_count, harmonic_count);
 }
 
 HarmogramTrace compute_harmogram_trace(const std::vector<std::vector<double>>& samples_source_lons,

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "math/sizes.hpp"
 #include "module/argument_readers.hpp"
 #include "module/result_builders.hpp"
 
@@ -67,7 +68,7 @@ DoubleMatrix sequence_to_double_matrix(const py::sequence& seq, const char* func
     if (m.cols == 0) {
         fail(label, " rows cannot be empty");
     }
-    const std::size_t total = checked_product(m.rows, m.cols, max_values());
+    const std::size_t total = checked_size_product(m.rows, m.cols, max_values());
     m.values.reserve(reserve_count(total, length_is_exact(seq) && length_is_exact(first)));
     for (std::size_t r = 0; r < m.rows; ++r) {
         append_row(item_at(seq, r), m.cols, label, " rows must have consistent length", m.values);
@@ -108,9 +109,8 @@ DoubleCube sequence_to_double_cube(const py::sequence& seq, const char* function
     if (cube.inner == 0) {
         fail(label, " innermost dimension cannot be empty");
     }
-    const std::size_t total =
-        checked_product(checked_product(cube.outer, cube.mid, max_values()), cube.inner,
-                        max_values());
+    const std::size_t total = checked_size_product(
+        checked_size_product(cube.outer, cube.mid, max_values()), cube.inner, max_values());
     cube.values.reserve(reserve_count(total, length_is_exact(seq) && length_is_exact(first) &&
                                                  length_is_exact(first_row)));
     for (std::size_t i = 0; i < cube.outer; ++i) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -148,16 +147,6 @@ bool length_is_exact(const py::handle& obj) {
 
 std::size_t reserve_count(std::size_t n, bool exact) {
     return exact ? n : std::min(n, kClaimedLengthReserve);
-}
-
-std::size_t checked_product(std::size_t a, std::size_t b, std::size_t max_items) {
-    std::uint64_t product = 0;
-    if (__builtin_mul_overflow(static_cast<std::uint64_t>(a), static_cast<std::uint64_t>(b),
-                               &product) ||
-        product > max_items) {
-        throw std::bad_alloc();
-    }
-    return static_cast<std::size_t>(product);
 }
 
 DoubleBuffer::DoubleBuffer(const py::handle& obj, int ndim) {

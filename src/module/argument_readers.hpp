@@ -63,12 +63,6 @@ bool length_is_exact(const py::handle& obj);
 // vector grows as the items are read).
 std::size_t reserve_count(std::size_t n, bool exact);
 
-// The number of items a * b of a nested sequence, when a std::vector of at
-// most max_items items can hold it; otherwise std::bad_alloc (MemoryError
-// "std::bad_alloc", the failed allocation it stands for). The product is taken
-// in 64 bits, checked for overflow.
-std::size_t checked_product(std::size_t a, std::size_t b, std::size_t max_items);
-
 // The C-contiguous buffer of float64 values in the machine's byte order
 // (format "d", "@d", "=d" or the explicit byte order of the machine, item size
 // 8) with `ndim` dimensions that an object of exactly the type numpy.ndarray,
