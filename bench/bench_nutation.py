@@ -1,27 +1,51 @@
-"""Nutation and the matrix of date: this module against ERFA (pyerfa).
+"""Nutation and the calls bound by it: this module against ERFA (pyerfa) and
+the Swiss Ephemeris (pyswisseph).
 
-Prints one table: median time per call of each, over repeated runs, and the
-ratio (ERFA / this module; above 1 means this module is faster)."""
+Prints how many distinct arguments the registered IERS tables have (each
+evaluation takes one sine and one cosine of each), then one table: median time
+per call of each, over repeated runs, and the ratio (peer / this module; above
+1 means this module is faster), with the target of 2 for the uncached
+nutation against nut06a. The rows that need the C++ test probe (the argument
+count and the matrix of date) are left out when the probe was not built
+beside the installed module."""
 
 import erfa
+import swisseph as swe
 
 import _tavri_native as tn
-from timing import per_call_seconds, print_table
+from timing import met, per_call_seconds, print_table
 
 from devkit.iers_nutation import iers_tables  # the project root, put on the path by timing
 from devkit.native_build import load_probe_module
 
 REPEATS = 7
 J2000 = 2451545.0
+UNCACHED_TARGET = 2.0
+LAT, LON = 48.85, 2.35
 
 
 def per_call(fn, args_list):
     return per_call_seconds(fn, args_list, REPEATS)
 
 
+def probe_module():
+    try:
+        return load_probe_module("_native_probe")
+    except RuntimeError as error:
+        print(f"(no probe: {error})")
+        return None
+
+
 def main():
-    tn.set_nutation_2000a_tables(*iers_tables())
-    probe = load_probe_module("_native_probe")
+    tables = iers_tables()
+    tn.set_nutation_2000a_tables(*tables)
+    probe = probe_module()
+    ls_terms, pl_terms, _, _ = tables
+    if probe is not None:
+        probe.set_nutation_tables(*tables)
+        print(f"registered tables: {len(ls_terms) + len(pl_terms)} rows ({len(ls_terms)} in "
+              f"longitude, {len(pl_terms)} in obliquity), {probe.nutation_argument_count()} "
+              "distinct arguments: one sine and one cosine each per uncached evaluation")
 
     n = 2000
     # Distinct epochs, far more than the eight that the per-thread cache keeps:
@@ -31,35 +55,48 @@ def main():
 
     rows = []
     theirs = per_call(erfa.nut06a, erfa_args)
-    rows.append(("nutation_2000a uncached vs nut06a", per_call(tn.nutation_2000a, fresh), theirs))
+    uncached = per_call(tn.nutation_2000a, fresh)
+    rows.append(("nutation_2000a uncached vs nut06a", uncached, theirs))
     tn.nutation_2000a(J2000 + 0.25)
     same = [(J2000 + 0.25,)] * n
     rows.append(("nutation_2000a cache hit vs nut06a", per_call(tn.nutation_2000a, same), theirs))
 
-    dpsi, deps = erfa.nut06a(2460676.5, 0.0)
-    matrix_args = [(2460676.5 + 0.01 * k, dpsi, deps) for k in range(n)]
-    ours = per_call(probe.nutation_precession_bias_matrix, matrix_args)
+    # The nutation-bound call of the chart angles, on fresh epochs (UT = TT
+    # here: both libraries are given the same date).
+    local = [(jd, jd, LAT, LON) for (jd,) in fresh]
+    ours = per_call(tn.reduce_local_angles, local)
+    rows.append(("reduce_local_angles uncached vs swe.houses_ex E", ours,
+                 per_call(lambda jd, _, lat, lon: swe.houses_ex(jd, lat, lon, b"E"), local)))
+    rows.append(("reduce_local_angles uncached vs swe.sidtime", ours,
+                 per_call(swe.sidtime, fresh)))
 
-    def erfa_matrix(jd, dpsi, deps):
-        gamb, phib, psib, epsa = erfa.pfw06(jd, 0.0)
-        return erfa.fw2m(gamb, phib, psib + dpsi, epsa + deps)
+    if probe is not None:
+        dpsi, deps = erfa.nut06a(2460676.5, 0.0)
+        matrix_args = [(2460676.5 + 0.01 * k, dpsi, deps) for k in range(n)]
+        ours = per_call(probe.nutation_precession_bias_matrix, matrix_args)
 
-    theirs = per_call(erfa_matrix, matrix_args)
-    rows.append(("matrix of date, nutation given, vs pfw06+fw2m", ours, theirs))
-    theirs = per_call(lambda jd, dpsi, deps: erfa.pmat06(jd, 0.0), matrix_args)
-    rows.append(("matrix of date, nutation given, vs pmat06", ours, theirs))
+        def erfa_matrix(jd, dpsi, deps):
+            gamb, phib, psib, epsa = erfa.pfw06(jd, 0.0)
+            return erfa.fw2m(gamb, phib, psib + dpsi, epsa + deps)
 
-    def ours_with_nutation(jd):
-        d = tn.nutation_2000a(jd)
-        return probe.nutation_precession_bias_matrix(jd, d[0] * 0.017453292519943295,
-                                                     d[1] * 0.017453292519943295)
+        theirs = per_call(erfa_matrix, matrix_args)
+        rows.append(("matrix of date, nutation given, vs pfw06+fw2m", ours, theirs))
+        theirs = per_call(lambda jd, dpsi, deps: erfa.pmat06(jd, 0.0), matrix_args)
+        rows.append(("matrix of date, nutation given, vs pmat06", ours, theirs))
 
-    fresh_jd = [(J2000 + 11.1 + 0.37 * k,) for k in range(n // 4)]
-    ours = per_call(ours_with_nutation, fresh_jd)
-    theirs = per_call(lambda jd: erfa.pnm06a(jd, 0.0), fresh_jd)
-    rows.append(("nutation uncached + matrix of date vs pnm06a", ours, theirs))
+        def ours_with_nutation(jd):
+            d = tn.nutation_2000a(jd)
+            return probe.nutation_precession_bias_matrix(jd, d[0] * 0.017453292519943295,
+                                                         d[1] * 0.017453292519943295)
+
+        fresh_jd = [(J2000 + 11.1 + 0.37 * k,) for k in range(n // 4)]
+        ours = per_call(ours_with_nutation, fresh_jd)
+        theirs = per_call(lambda jd: erfa.pnm06a(jd, 0.0), fresh_jd)
+        rows.append(("nutation uncached + matrix of date vs pnm06a", ours, theirs))
 
     print_table(rows, case="operation")
+    print(f"target: nutation_2000a uncached >= {UNCACHED_TARGET:g} x nut06a: "
+          f"{met(rows[0][2] / rows[0][1] >= UNCACHED_TARGET)}")
 
 
 if __name__ == "__main__":
