@@ -8,6 +8,7 @@
 #include "math/angles.hpp"
 #include "math/clamps.hpp"
 #include "math/constants.hpp"
+#include "math/quoted_text.hpp"
 #include "time/aberration.hpp"
 
 namespace tavri::native {
@@ -43,7 +44,7 @@ std::size_t body_index(const std::string& name) {
     for (std::size_t i = 0; i < kBodyCount; ++i) {
         if (name == kBodyNames[i]) return i;
     }
-    throw std::runtime_error("admitted evaluator received unsupported body: " + name);
+    throw std::runtime_error("admitted evaluator received unsupported body: " + quoted_text(name));
 }
 
 using State = std::array<double, 6>;

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 
-#include "astrology/code_letters.hpp"
 #include "astrology/direction_arcs.hpp"
 #include "astrology/thread_team.hpp"
 #include "math/angles.hpp"
 #include "math/constants.hpp"
+#include "math/quoted_text.hpp"
 
 namespace tavri::native {
 
@@ -26,7 +27,8 @@ bool is_under_pole_letter(char letter) {
 }
 
 [[noreturn]] void raise_unknown_method(std::string_view method) {
-    throw std::invalid_argument("Unknown under-pole method code: " + first_character_text(method));
+    throw std::invalid_argument("Unknown under-pole method code: " +
+                                quoted_first_character(method));
 }
 
 void require_under_pole_letter(char method) {
@@ -141,17 +143,24 @@ void placidian_arcs_matrix_rows(const std::vector<NativeSpeculumPoint>& points, 
     }
 }
 
-// Storage for n x n entries, not initialised: the row loops write each one.
-DirectionArcMatrix allocate_matrix(std::size_t n) {
+// Storage for the given number of entries of n points, not initialised: the
+// row loops write each one.
+DirectionArcMatrix allocate_matrix(std::size_t n, std::size_t entries) {
     DirectionArcMatrix m;
     m.size = n;
-    m.pairs = std::make_unique_for_overwrite<DirectionArcPair[]>(n * n);
+    m.pairs = std::make_unique_for_overwrite<DirectionArcPair[]>(entries);
     return m;
 }
 
 bool use_thread_team(std::size_t n) { return n > kSerialMatrixMaxPoints && thread_team_allowed(); }
 
 }  // namespace
+
+std::size_t direction_matrix_entry_count(std::size_t n) {
+    std::size_t entries = 0;
+    if (__builtin_mul_overflow(n, n, &entries)) throw std::bad_alloc();
+    return entries;
+}
 
 void require_direction_method_code(std::string_view method) {
     if (method.empty()) {
@@ -191,12 +200,13 @@ DirectionArcMatrix under_pole_arcs_matrix(const std::vector<NativeSpeculumPoint>
                                           double geo_lat, char method) {
     require_under_pole_letter(method);
     const std::size_t n = points.size();
-    DirectionArcMatrix out = allocate_matrix(n);
+    const std::size_t entry_count = direction_matrix_entry_count(n);
+    DirectionArcMatrix out = allocate_matrix(n, entry_count);
     std::vector<PointTerms> terms(n);
     for (std::size_t i = 0; i < n; ++i) {
         terms[i] = point_terms(points[i], geo_lat, method);
     }
-    const auto entry_failures = std::make_unique_for_overwrite<ArcFailure[]>(n * n);
+    const auto entry_failures = std::make_unique_for_overwrite<ArcFailure[]>(entry_count);
     std::vector<ArcFailure> failures(n, ArcFailure::none);
     const auto rows = static_cast<std::int64_t>(n);
     DirectionArcPair* const pairs = out.pairs.get();
@@ -228,7 +238,7 @@ DirectionArcMatrix under_pole_arcs_matrix(const std::vector<NativeSpeculumPoint>
 DirectionArcMatrix placidian_arcs_matrix(const std::vector<NativeSpeculumPoint>& points,
                                          char converse) {
     const std::size_t n = points.size();
-    DirectionArcMatrix out = allocate_matrix(n);
+    DirectionArcMatrix out = allocate_matrix(n, direction_matrix_entry_count(n));
     const auto rows = static_cast<std::int64_t>(n);
     DirectionArcPair* const pairs = out.pairs.get();
 #pragma omp parallel for schedule(static) if (use_thread_team(n))

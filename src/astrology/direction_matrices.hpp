@@ -50,6 +50,11 @@ struct DirectionArcMatrix {
     std::unique_ptr<DirectionArcPair[]> pairs;
 };
 
+// n * n, the number of entries of a matrix of n points. Throws std::bad_alloc
+// when the product does not fit in std::size_t: no storage could hold it, and
+// a wrapped count would give storage that the row loops write past.
+std::size_t direction_matrix_entry_count(std::size_t n);
+
 // Throws std::invalid_argument "Primary direction method code cannot be
 // empty" for an empty method.
 void require_direction_method_code(std::string_view method);
@@ -88,12 +93,14 @@ DirectionArcPair placidian_pair_arcs(const NativeSpeculumPoint& sig,
 // 4 points are given. No exception leaves the loop: each row records its
 // first failure, and after the loop the failure of the lowest failing row is
 // thrown (the one a serial evaluation in ascending i, then j, meets first).
-// The letter is checked before anything is computed.
+// The letter is checked before anything is computed, then the size
+// (direction_matrix_entry_count).
 DirectionArcMatrix under_pole_arcs_matrix(const std::vector<NativeSpeculumPoint>& points,
                                           double geo_lat, char method);
 
 // placidian_pair_arcs for every i != j, in parallel over rows when more than
-// 4 points are given.
+// 4 points are given. The size is checked as direction_matrix_entry_count
+// does.
 DirectionArcMatrix placidian_arcs_matrix(const std::vector<NativeSpeculumPoint>& points,
                                          char converse);
 

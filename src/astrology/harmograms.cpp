@@ -4,11 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 
 #include "astrology/thread_team.hpp"
 #include "math/angles.hpp"
 #include "math/constants.hpp"
+#include "math/quoted_text.hpp"
 
 namespace tavri::native {
 
@@ -158,7 +160,8 @@ IntensitySpectrum harmogram_intensity_components(int harmonic_number, int harmon
         throw std::invalid_argument("harmonic_number must be positive");
     }
     if (orb_scaling_mode != "equated_to_harmonic_one") {
-        throw std::invalid_argument("unsupported orb_scaling_mode: " + orb_scaling_mode);
+        throw std::invalid_argument("unsupported orb_scaling_mode: " +
+                                    quoted_text(orb_scaling_mode));
     }
     const double n = static_cast<double>(harmonic_number);
     const double step = 360.0 / n;
@@ -199,7 +202,7 @@ IntensitySpectrum harmogram_intensity_components(int harmonic_number, int harmon
                     break;
                 }
                 case OrbShape::unknown:
-                    throw std::invalid_argument("unknown orb_mode: " + orb_mode);
+                    throw std::invalid_argument("unknown orb_mode: " + quoted_text(orb_mode));
             }
             if (f > w) w = f;  // a NaN value leaves w as it is
         }
@@ -238,6 +241,15 @@ IntensitySpectrum harmogram_intensity_components(int harmonic_number, int harmon
     return out;
 }
 
+std::size_t harmogram_trace_component_count(std::size_t sample_count,
+                                            std::size_t harmonic_count) {
+    std::size_t components = 0;
+    if (__builtin_mul_overflow(sample_count, harmonic_count, &components)) {
+        throw std::bad_alloc();
+    }
+    return components;
+}
+
 HarmogramTrace compute_harmogram_trace(const std::vector<std::vector<double>>& samples_source_lons,
                                        const std::vector<std::vector<double>>& samples_target_lons,
                                        const HarmogramTraceOptions& options,
@@ -257,6 +269,7 @@ HarmogramTrace compute_harmogram_trace(const std::vector<std::vector<double>>& s
                                     " entries, fewer than the " + std::to_string(h_count) +
                                     " harmonics");
     }
+    const std::size_t component_count = harmogram_trace_component_count(n, h_count);
     // amplitude (cos, sin) rather than a polar form, which is undefined for a
     // negative or NaN amplitude.
     std::vector<double> phasor_re(h_count);
@@ -269,7 +282,7 @@ HarmogramTrace compute_harmogram_trace(const std::vector<std::vector<double>>& s
     HarmogramTrace out;
     out.harmonic_count = h_count;
     out.total_strengths.assign(n, 0.0);
-    out.sample_components.assign(n * h_count, HarmonicComponent{});
+    out.sample_components.assign(component_count, HarmonicComponent{});
     const TraceInputs inputs{samples_source_lons, samples_target_lons, options,
                              harmonics,           phasor_re,           phasor_im};
     const auto samples = static_cast<std::int64_t>(n);

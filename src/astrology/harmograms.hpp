@@ -44,6 +44,13 @@ struct HarmogramTrace {
     std::size_t harmonic_count = 0;
 };
 
+// sample_count * harmonic_count, the number of components of a trace. Throws
+// std::bad_alloc when the product does not fit in std::size_t: no storage
+// could hold it, and a wrapped count would give storage that the sample loop
+// writes past.
+std::size_t harmogram_trace_component_count(std::size_t sample_count,
+                                            std::size_t harmonic_count);
+
 // For each harmonic h in order (any integer): X and Y the sums of cos and sin
 // of h lon over the longitudes, divided by their count unless raw_sum.
 // Throws std::invalid_argument "longitudes_deg must not be empty".
@@ -94,8 +101,9 @@ struct HarmogramTraceOptions {
 // std::invalid_argument "harmogram_trace_batch: samples_target_lons has <n>
 // samples, fewer than the <N> source samples" (only when the target set is
 // used) and "harmogram_trace_batch: intensity_components has <n> entries,
-// fewer than the <H> harmonics", before any sample is computed; longer lists
-// are read only up to N and H.
+// fewer than the <H> harmonics", then std::bad_alloc for N * H components
+// (harmogram_trace_component_count), before any sample is computed; longer
+// lists are read only up to N and H.
 HarmogramTrace compute_harmogram_trace(const std::vector<std::vector<double>>& samples_source_lons,
                                        const std::vector<std::vector<double>>& samples_target_lons,
                                        const HarmogramTraceOptions& options,

@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "astrology/code_letters.hpp"
 #include "astrology/local_angles.hpp"
 #include "math/angles.hpp"
 #include "math/clamps.hpp"
 #include "math/constants.hpp"
+#include "math/quoted_text.hpp"
 
 namespace tavri::native {
 
@@ -247,7 +247,7 @@ HouseCusps calculate_houses_cusps(double armc, double obliquity, double lat, dou
         case 'W': return thirty_degree_cusps(30.0 * std::floor(asc / 30.0));
         default:
             throw std::invalid_argument("Unsupported native house system: " +
-                                        first_character_text(system));
+                                        quoted_first_character(system));
     }
 }
 

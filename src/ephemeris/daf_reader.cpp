@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "math/regular_file.hpp"
+
 namespace tavri::native {
 
 namespace {
@@ -194,7 +196,14 @@ DafFileInfo parse_daf_file(std::istream& stream) {
 }
 
 std::ifstream open_daf_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    const RegularFile regular(path);
+    if (regular.status() == RegularFile::Status::not_regular) {
+        throw std::runtime_error("unable to open DAF file: not a regular file");
+    }
+    if (regular.status() != RegularFile::Status::opened) {
+        throw std::runtime_error("unable to open DAF file");
+    }
+    std::ifstream file = regular.stream();
     if (!file.is_open()) {
         throw std::runtime_error("unable to open DAF file");
     }

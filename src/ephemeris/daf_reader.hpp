@@ -66,9 +66,11 @@ unsigned char* read_daf_record(unsigned char* buffer, std::istream& stream,
 // stream is left wherever the last record read ended.
 DafFileInfo parse_daf_file(std::istream& stream);
 
-// Opens `path` as a binary stream; std::runtime_error "unable to open DAF
-// file" when it cannot be opened. Every reader of kernel files opens them
-// through it.
+// Opens `path` as a binary stream, refusing at once, without blocking, a path
+// that is not a regular file (a FIFO, a device, a directory: see
+// math/regular_file.hpp): std::runtime_error "unable to open DAF file: not a
+// regular file" for those, "unable to open DAF file" when it cannot be
+// opened. Every reader of kernel files opens them through it.
 std::ifstream open_daf_file(const std::string& path);
 
 // Opens `path`, parses its catalog and closes it again.

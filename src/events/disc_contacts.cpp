@@ -1,6 +1,7 @@
 #include "events/disc_contacts.hpp"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "math/clamps.hpp"
 #include "math/constants.hpp"
@@ -28,9 +29,10 @@ ContactTimes refine_contacts(const ScalarFunction& contact, double t_mid, double
         out.t_end = g_mid * g_after < 0.0
                         ? brent_root(contact, t_mid, t_mid + h, tolerance_days, max_iter)
                         : t_mid;
-    } catch (...) {
-        out.t_start = t_mid;
-        out.t_end = t_mid;
+    } catch (const std::runtime_error&) {
+        return ContactTimes{t_mid, t_mid};
+    } catch (const std::logic_error&) {
+        return ContactTimes{t_mid, t_mid};
     }
     return out;
 }

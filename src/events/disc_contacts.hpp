@@ -26,9 +26,11 @@ struct ContactTimes {
 // a sign change (a product of its end values below 0) is refined with
 // brent_root(tolerance_days, max_iter); a side without one keeps t_mid. The
 // objective is called at t_mid - window_days, t_mid, t_mid + window_days, in
-// that order, each side refined right after its bracket is known. Any failure
-// (an epoch outside the evaluators' coverage, a failed refinement) puts both
-// contacts at t_mid: the event stands without them.
+// that order, each side refined right after its bracket is known. A failure
+// of an evaluation or a refinement (a std::runtime_error or std::logic_error,
+// such as an epoch outside the evaluators' coverage or a bracket that the
+// refinement refuses) puts both contacts at t_mid: the event stands without
+// them. Any other exception, std::bad_alloc among them, passes through.
 ContactTimes refine_contacts(const ScalarFunction& contact, double t_mid, double window_days,
                              double tolerance_days, int max_iter);
 

@@ -96,12 +96,18 @@ std::vector<Event> find_eclipses(IEvaluator& sun, IEvaluator& moon, double jd_st
     bool refined_before = false;
     double last_refined = 0.0;
     for (const double c : roots) {
+        // A failed minimisation (an evaluation outside the evaluators'
+        // coverage: the evaluators' and solvers' failures are
+        // std::runtime_error or std::logic_error) keeps the root; an
+        // allocation failure ends the search.
         double t = c;
         try {
             t = brent_minimize(separation, c - kLeastSeparationHalfWidthDays,
                                c + kLeastSeparationHalfWidthDays, kLeastSeparationTolerance,
                                kRefineMaxIter);
-        } catch (...) {
+        } catch (const std::runtime_error&) {
+            t = c;
+        } catch (const std::logic_error&) {
             t = c;
         }
         // find_roots reports a scan sample where the objective is exactly 0

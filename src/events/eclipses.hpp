@@ -55,7 +55,8 @@ std::vector<double> find_syzygy_candidates(const std::shared_ptr<IEvaluator>& su
 
 // Solar eclipses over [jd_start, jd_end]: the roots of wrap180(lon S - lon M)
 // found with step dt_days, each refined by brent_minimize of the Sun-Moon
-// separation on root +- 1 day (the root itself if that fails), kept when
+// separation on root +- 1 day (the root itself if that throws a
+// std::runtime_error or std::logic_error), kept when
 // rho_moon + rho_sun exceeds the separation; contacts are the roots of the
 // separation minus the radii (recomputed at each epoch) within 0.1 day of
 // t_mid, else t_mid. A root that recurs (an objective exactly 0 at a scan

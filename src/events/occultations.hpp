@@ -33,8 +33,10 @@ struct OccultationEvent {
 // the order found. An extremum of either kind is tested; the overlap test is
 // strict (a graze at exactly the sum of the radii gives nothing). Contacts are
 // searched within h = min(dt, 0.1) day of t_mid on each side, against the
-// radii of t_mid; a contact farther away, or any failure while contacts are
-// searched, gives t_mid instead. Failures of the extremum scan propagate: a
+// radii of t_mid; a contact farther away, or a failed evaluation or
+// refinement while contacts are searched (those refine_contacts of
+// events/disc_contacts.hpp takes), gives t_mid instead. Failures of the
+// extremum scan propagate: a
 // start a that is not finite (with a range that find_extrema scans) raises
 // std::invalid_argument "native evaluator epoch must be finite" at its first
 // evaluation, before the step is looked at; a step that cannot advance raises

@@ -7,15 +7,17 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "math/constants.hpp"
+#include "math/quoted_text.hpp"
+#include "math/regular_file.hpp"
 #include "time/calendar.hpp"
 
 namespace tavri::native {
@@ -26,27 +28,41 @@ constexpr std::string_view kTrimmed = " \t\r\n";
 
 // A leap-seconds kernel is a few kilobytes (naif0012.tls: 5257 bytes, growing
 // by one table row per leap second). Reading stops at thousands of times that,
-// so that /dev/zero, a pipe or a huge file given by mistake cannot exhaust
-// memory.
+// so that a huge file given by mistake cannot exhaust memory (a FIFO or a
+// device, which may never end, is refused before anything is read).
 constexpr std::size_t kMaxLskBytes = std::size_t{16} << 20;
 
 std::mutex g_lsk_mutex;
 NaifLskState g_lsk_state;
 
 // The "C" locale, so that a comma-decimal process locale cannot change how
-// 32.184 is read. Created once and kept for the life of the process.
-locale_t c_locale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return locale;
-}
+// 32.184 is read: created for one load (or one call of a public row helper)
+// and freed when it ends, however it ends.
+class CLocale {
+public:
+    CLocale() : locale_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0))) {
+        if (locale_ == static_cast<locale_t>(0)) {
+            throw std::runtime_error(
+                "load_naif_lsk: could not create the C locale for reading numbers");
+        }
+    }
+    CLocale(const CLocale&) = delete;
+    CLocale& operator=(const CLocale&) = delete;
+    ~CLocale() { freelocale(locale_); }
+
+    locale_t get() const { return locale_; }
+
+private:
+    locale_t locale_;
+};
 
 // std::stod's reading (leading white space, a leading number, the rest
 // ignored) independent of the process locale, with fixed messages.
-double parse_leading_double(const std::string& text) {
+double parse_leading_double(const std::string& text, locale_t c_locale) {
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
-    const double value = strtod_l(begin, &end, c_locale());
+    const double value = strtod_l(begin, &end, c_locale);
     if (end == begin) {
         throw std::invalid_argument("invalid stod argument");
     }
@@ -58,11 +74,11 @@ double parse_leading_double(const std::string& text) {
 
 // std::stoi's reading (base 10, leading white space, an optional sign and
 // digits, the rest ignored), with fixed messages.
-int parse_leading_int(const std::string& text) {
+int parse_leading_int(const std::string& text, locale_t c_locale) {
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
-    const long value = strtol_l(begin, &end, 10, c_locale());
+    const long value = strtol_l(begin, &end, 10, c_locale);
     if (end == begin) {
         throw std::invalid_argument("invalid stoi argument");
     }
@@ -73,95 +89,33 @@ int parse_leading_int(const std::string& text) {
 }
 
 // A constant such as 1.657D-3.
-double parse_fortran_double(std::string_view text) {
-    return parse_leading_double(replace_fortran_exponent(trim_lsk_text(text)));
-}
-
-// Length of the well-formed UTF-8 sequence at the start of text (as Python's
-// strict decoder accepts it: no overlong forms, no surrogates, nothing above
-// U+10FFFF), or 0 when the first byte does not start one.
-std::size_t utf8_sequence_length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char second_low = 0x80;
-    unsigned char second_high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) {
-            second_low = 0xA0;
-        } else if (lead == 0xED) {
-            second_high = 0x9F;
-        }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) {
-            second_low = 0x90;
-        } else if (lead == 0xF4) {
-            second_high = 0x8F;
-        }
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < second_low || byte(1) > second_high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-// Text of the file as a message quotes it. Python decodes an exception's
-// message as UTF-8 up to its first NUL byte, and a message it cannot decode
-// arrives empty; so each byte that is not part of a well-formed UTF-8
-// sequence, and NUL, is written as \xNN (lower-case hex, as Python's
-// backslashreplace writes it), and the rest is kept as it stands.
-std::string quoted_file_text(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        const std::size_t length = text.front() == '\0' ? 0 : utf8_sequence_length(text);
-        if (length == 0) {
-            const auto value = static_cast<unsigned char>(text.front());
-            out += "\\x";
-            out += kHex[value >> 4];
-            out += kHex[value & 0xF];
-            text.remove_prefix(1);
-        } else {
-            out += text.substr(0, length);
-            text.remove_prefix(length);
-        }
-    }
-    return out;
+double parse_fortran_double(std::string_view text, locale_t c_locale) {
+    return parse_leading_double(replace_fortran_exponent(trim_lsk_text(text)), c_locale);
 }
 
 // The whole file, read with a bound: std::runtime_error once it has given
 // more than kMaxLskBytes bytes, having read one byte past the bound and no more.
-std::string read_bounded(std::ifstream& file, const std::string& path) {
+std::string read_bounded(RegularFile& file, const std::string& path) {
     constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
     std::string content;
     while (true) {
         const std::size_t filled = content.size();
         const std::size_t wanted = std::min(kChunkBytes, kMaxLskBytes + 1 - filled);
         content.resize(filled + wanted);
-        const std::streamsize got =
-            file.rdbuf()->sgetn(content.data() + filled, static_cast<std::streamsize>(wanted));
-        content.resize(filled + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
+        const long long got = file.read(content.data() + filled, wanted);
+        if (got < 0) {
+            const std::string reason = std::generic_category().message(errno);
+            throw std::runtime_error("load_naif_lsk: reading failed (" + reason +
+                                     "): " + quoted_text(path));
+        }
+        content.resize(filled + static_cast<std::size_t>(got));
         if (content.size() > kMaxLskBytes) {
             throw std::runtime_error("load_naif_lsk: file holds more than " +
                                      std::to_string(kMaxLskBytes) +
-                                     " bytes, far beyond any leap-seconds kernel: " + path);
+                                     " bytes, far beyond any leap-seconds kernel: " +
+                                     quoted_text(path));
         }
-        if (got <= 0) {
+        if (static_cast<std::size_t>(got) < wanted) {
             return content;
         }
     }
@@ -172,14 +126,15 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 }
 
 // The value of "KEY = value": the text after the first '=', or the whole line.
-double key_value(std::string_view line) {
+double key_value(std::string_view line, locale_t c_locale) {
     const std::size_t eq = line.find('=');
-    return parse_fortran_double(eq == std::string_view::npos ? line : line.substr(eq + 1));
+    return parse_fortran_double(eq == std::string_view::npos ? line : line.substr(eq + 1),
+                                c_locale);
 }
 
 // "DELTET/M = ( m0 m1 )": two numbers between the first '(' and the first ')'
 // after it (to the end of the line without ')'; the whole line without '(').
-void parse_mean_anomaly(std::string_view line, NaifLskState& state) {
+void parse_mean_anomaly(std::string_view line, NaifLskState& state, locale_t c_locale) {
     const std::size_t open = line.find('(');
     std::string_view inner = open == std::string_view::npos ? line : line.substr(open + 1);
     const std::size_t close = inner.find(')');
@@ -194,16 +149,55 @@ void parse_mean_anomaly(std::string_view line, NaifLskState& state) {
         }
         inner = inner.substr(start);
         const std::size_t stop = std::min(inner.find_first_of(kTrimmed), inner.size());
-        value = parse_fortran_double(inner.substr(0, stop));
+        value = parse_fortran_double(inner.substr(0, stop), c_locale);
         inner = inner.substr(stop);
     }
     state.m0 = values[0];
     state.m1 = values[1];
 }
 
-void add_row(std::string_view text, NaifLskState& state) {
+// parse_naif_date_token and parse_delta_at_row, with the caller's C locale.
+double date_token_jd(std::string_view token, locale_t c_locale) {
+    if (token.size() <= 1 || token.front() != '@') {
+        throw std::runtime_error("Invalid NAIF date token in LSK: " + quoted_text(token));
+    }
+    std::vector<std::string> parts;
+    std::string_view rest = token.substr(1);
+    while (true) {
+        const std::size_t dash = rest.find('-');
+        parts.push_back(trim_lsk_text(rest.substr(0, dash)));
+        if (dash == std::string_view::npos) {
+            break;
+        }
+        rest = rest.substr(dash + 1);
+    }
+    if (parts.size() != 3) {
+        throw std::runtime_error("Unsupported NAIF date token format in LSK: " +
+                                 quoted_text(token));
+    }
+    const int year = parse_leading_int(parts[0], c_locale);
+    const int month = parse_naif_month(parts[1]);
+    const int day = parse_leading_int(parts[2], c_locale);
+    return julian_day(year, month, day, 0.0);
+}
+
+DeltaAtRow delta_at_row(std::string_view row, locale_t c_locale) {
+    const std::string trimmed = trim_lsk_text(row);
+    const std::size_t comma = trimmed.find(',');
+    if (comma == std::string::npos) {
+        throw std::runtime_error("Malformed DELTET/DELTA_AT row in LSK: " + quoted_text(trimmed));
+    }
+    DeltaAtRow out;
+    out.tai_minus_utc =
+        parse_leading_double(trim_lsk_text(std::string_view(trimmed).substr(0, comma)), c_locale);
+    out.jd_utc =
+        date_token_jd(trim_lsk_text(std::string_view(trimmed).substr(comma + 1)), c_locale);
+    return out;
+}
+
+void add_row(std::string_view text, NaifLskState& state, locale_t c_locale) {
     if (!trim_lsk_text(text).empty()) {
-        state.delta_at.push_back(parse_delta_at_row(text));
+        state.delta_at.push_back(delta_at_row(text, c_locale));
     }
 }
 
@@ -236,51 +230,29 @@ int parse_naif_month(std::string_view month) {
             return i + 1;
         }
     }
-    throw std::runtime_error("Unsupported NAIF month token in LSK: " + quoted_file_text(month));
+    throw std::runtime_error("Unsupported NAIF month token in LSK: " + quoted_text(month));
 }
 
 double parse_naif_date_token(std::string_view token) {
-    if (token.size() <= 1 || token.front() != '@') {
-        throw std::runtime_error("Invalid NAIF date token in LSK: " + quoted_file_text(token));
-    }
-    std::vector<std::string> parts;
-    std::string_view rest = token.substr(1);
-    while (true) {
-        const std::size_t dash = rest.find('-');
-        parts.push_back(trim_lsk_text(rest.substr(0, dash)));
-        if (dash == std::string_view::npos) {
-            break;
-        }
-        rest = rest.substr(dash + 1);
-    }
-    if (parts.size() != 3) {
-        throw std::runtime_error("Unsupported NAIF date token format in LSK: " +
-                                 quoted_file_text(token));
-    }
-    const int year = parse_leading_int(parts[0]);
-    const int month = parse_naif_month(parts[1]);
-    const int day = parse_leading_int(parts[2]);
-    return julian_day(year, month, day, 0.0);
+    const CLocale c_locale;
+    return date_token_jd(token, c_locale.get());
 }
 
 DeltaAtRow parse_delta_at_row(std::string_view row) {
-    const std::string trimmed = trim_lsk_text(row);
-    const std::size_t comma = trimmed.find(',');
-    if (comma == std::string::npos) {
-        throw std::runtime_error("Malformed DELTET/DELTA_AT row in LSK: " + quoted_file_text(trimmed));
-    }
-    DeltaAtRow out;
-    out.tai_minus_utc = parse_leading_double(trim_lsk_text(std::string_view(trimmed).substr(0, comma)));
-    out.jd_utc = parse_naif_date_token(trim_lsk_text(std::string_view(trimmed).substr(comma + 1)));
-    return out;
+    const CLocale c_locale;
+    return delta_at_row(row, c_locale.get());
 }
 
 NaifLskState parse_naif_lsk(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
-        throw std::runtime_error("Could not open NAIF LSK: " + path);
+    RegularFile file(path);
+    if (file.status() == RegularFile::Status::not_regular) {
+        throw std::runtime_error("load_naif_lsk: not a regular file: " + quoted_text(path));
+    }
+    if (file.status() != RegularFile::Status::opened) {
+        throw std::runtime_error("Could not open NAIF LSK: " + quoted_text(path));
     }
     const std::string content = read_bounded(file, path);
+    const CLocale c_locale;
     NaifLskState state;
     state.path = path;
     bool in_table = false;
@@ -297,29 +269,30 @@ NaifLskState parse_naif_lsk(const std::string& path) {
         const std::string_view view(line);
         if (in_table) {
             const std::size_t close = view.find(')');
-            add_row(view.substr(0, close), state);
+            add_row(view.substr(0, close), state, c_locale.get());
             in_table = close == std::string_view::npos;
         } else if (starts_with(view, "DELTET/DELTA_T_A")) {
-            state.delta_t_a = key_value(view);
+            state.delta_t_a = key_value(view, c_locale.get());
         } else if (starts_with(view, "DELTET/K")) {
-            state.k = key_value(view);
+            state.k = key_value(view, c_locale.get());
         } else if (starts_with(view, "DELTET/EB")) {
-            state.eb = key_value(view);
+            state.eb = key_value(view, c_locale.get());
         } else if (starts_with(view, "DELTET/M")) {
-            parse_mean_anomaly(view, state);
+            parse_mean_anomaly(view, state, c_locale.get());
         } else if (starts_with(view, "DELTET/DELTA_AT")) {
             const std::size_t open = view.find('(');
             in_table = true;
             if (open != std::string_view::npos) {
                 const std::string_view rest = view.substr(open + 1);
                 const std::size_t close = rest.find(')');
-                add_row(rest.substr(0, close), state);
+                add_row(rest.substr(0, close), state, c_locale.get());
                 in_table = close == std::string_view::npos;
             }
         }
     }
     if (state.delta_at.empty()) {
-        throw std::runtime_error("NAIF LSK did not provide any DELTET/DELTA_AT entries: " + path);
+        throw std::runtime_error("NAIF LSK did not provide any DELTET/DELTA_AT entries: " +
+                                 quoted_text(path));
     }
     state.loaded = true;
     return state;

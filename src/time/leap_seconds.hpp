@@ -4,9 +4,9 @@
 // the whole file first and swaps the new state in only when it succeeded, so a
 // failed load keeps the kernel loaded before it.
 //
-// Messages that quote text of the file write each byte that is not part of a
-// well-formed UTF-8 sequence, and NUL, as \xNN (lower-case hex), so that they
-// reach Python whole.
+// Messages that quote the path or text of the file write each byte that is
+// not part of a well-formed UTF-8 sequence, and NUL, as \xNN (lower-case hex,
+// math/quoted_text.hpp), so that they reach Python whole.
 #pragma once
 
 #include <string>
@@ -61,7 +61,8 @@ int parse_naif_month(std::string_view month);
 // std::runtime_error "Invalid NAIF date token in LSK: <token>" for a token of
 // at most one character or without the leading '@', "Unsupported NAIF date
 // token format in LSK: <token>" unless it has exactly three '-'-separated
-// parts, and the month message of parse_naif_month.
+// parts, the month message of parse_naif_month, and the locale message of
+// parse_naif_lsk.
 double parse_naif_date_token(std::string_view token);
 
 // One table row "value, @date". Throws std::runtime_error "Malformed
@@ -69,15 +70,18 @@ double parse_naif_date_token(std::string_view token);
 // the messages of parse_naif_date_token.
 DeltaAtRow parse_delta_at_row(std::string_view row);
 
-// Parses the kernel at path into a new state, marked loaded. Reads at most
-// 16 MiB + 1 bytes of the file. Throws std::runtime_error "Could not open NAIF
-// LSK: <path>", "load_naif_lsk: file holds more than 16777216 bytes, far
-// beyond any leap-seconds kernel: <path>" (also for a device or a pipe that
-// gives as much), "NAIF LSK did not provide any DELTET/DELTA_AT entries:
-// <path>", the messages of the helpers above, and for a number that cannot be
-// read std::invalid_argument "invalid stod argument" / "invalid stoi argument"
-// or std::out_of_range "stod argument out of range" / "stoi argument out of
-// range".
+// Parses the kernel at path into a new state, marked loaded. A path that is
+// not a regular file (a FIFO, a device, a directory) is refused at once,
+// without blocking (math/regular_file.hpp). Reads at most 16 MiB + 1 bytes of
+// the file. Throws std::runtime_error "load_naif_lsk: not a regular file:
+// <path>", "Could not open NAIF LSK: <path>", "load_naif_lsk: reading failed
+// (<reason>): <path>" for a read error, "load_naif_lsk: file holds more than
+// 16777216 bytes, far beyond any leap-seconds kernel: <path>", "NAIF LSK did
+// not provide any DELTET/DELTA_AT entries: <path>", "load_naif_lsk: could not
+// create the C locale for reading numbers", the messages of the helpers
+// above, and for a number that cannot be read std::invalid_argument "invalid
+// stod argument" / "invalid stoi argument" or std::out_of_range "stod argument
+// out of range" / "stoi argument out of range".
 NaifLskState parse_naif_lsk(const std::string& path);
 
 // Parses the kernel at path and makes it the process-wide state.

@@ -1,6 +1,7 @@
 #include "visibility/topocentric_altitude.hpp"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "evaluators/observer_aberration.hpp"
 #include "math/clamps.hpp"
@@ -132,9 +133,13 @@ std::optional<double> find_sun_at_alt(const IEvaluator& sun_eval, double jd_midn
     try {
         return brent_root([&](double jd_ut) { return altitude(jd_ut) - target_alt; }, start, end,
                           kSunCrossingTolerance, kSunCrossingMaxIter);
-    } catch (...) {
-        // A failure anywhere inside the window means no crossing was found,
-        // whatever its kind.
+    } catch (const std::runtime_error&) {
+        // A failed evaluation or solve anywhere inside the window (the
+        // evaluators' and solvers' failures are std::runtime_error or
+        // std::logic_error) means no crossing was found; an allocation
+        // failure passes through.
+        return std::nullopt;
+    } catch (const std::logic_error&) {
         return std::nullopt;
     }
 }

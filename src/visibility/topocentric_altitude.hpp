@@ -67,7 +67,9 @@ double target_topocentric_altitude(const IEvaluator& target_eval, double jd_ut, 
 // morning, setting through it in [jd_midnight + 0.5, jd_midnight + 1]
 // otherwise. No value when the altitudes at the window ends do not bracket
 // target_alt in that sense (a NaN included), or when the root search throws
-// anything at all. The two window-end altitudes throw what
+// a std::runtime_error or std::logic_error (any failure of an evaluation or of
+// the solver inside the window); any other exception, std::bad_alloc among
+// them, passes through. The two window-end altitudes throw what
 // target_topocentric_altitude throws.
 std::optional<double> find_sun_at_alt(const IEvaluator& sun_eval, double jd_midnight,
                                       double lat_deg, double lon_deg, double target_alt,

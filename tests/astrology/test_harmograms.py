@@ -7,7 +7,7 @@ import math
 import numpy as np
 import pytest
 
-from lock_release import longest_stall_while
+from lock_release import COUNT, count_while_running
 
 
 def numpy_component(h, z):
@@ -296,7 +296,7 @@ def test_named_arguments_and_defaults(tn):
 def test_the_computations_run_without_the_interpreter_lock(tn):
     # Each call computes for a tenth of a second or more from arguments and
     # results that convert in a few milliseconds; holding the lock for the
-    # computation would stall this thread for the whole call.
+    # computation would let this thread count nothing.
     rng = np.random.default_rng(8)
     longitudes = rng.uniform(0.0, 360.0, 200_000).tolist()
     source = [rng.uniform(0.0, 360.0, 20).tolist() for _ in range(4000)]
@@ -313,5 +313,4 @@ def test_the_computations_run_without_the_interpreter_lock(tn):
                                              harmonics, intensity),
     }
     for name, call in calls.items():
-        stall, duration = longest_stall_while(call)
-        assert stall < duration / 2, (name, stall, duration)
+        assert count_while_running(call) == COUNT, name

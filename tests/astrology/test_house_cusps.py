@@ -120,9 +120,11 @@ def test_first_character_selects_the_system(tn):
     ("\u2609", "Unsupported native house system: \u2609"),
     ("\U0001f70d", "Unsupported native house system: \U0001f70d"),
     # bytes convert as their raw bytes; a byte that begins no UTF-8
-    # character is written as an escape.
-    (b"\xffP", "Unsupported native house system: \\xFF"),
-    (b"\xc3", "Unsupported native house system: \\xC3"),
+    # character, and NUL, is written as an escape (lower-case hex, as
+    # Python's backslashreplace writes it).
+    (b"\xffP", "Unsupported native house system: \\xff"),
+    (b"\xc3", "Unsupported native house system: \\xc3"),
+    ("\0P", "Unsupported native house system: \\x00"),
 ])
 def test_refused_system_codes(tn, system, message):
     with pytest.raises(ValueError) as e:

@@ -2,15 +2,18 @@
 separations found with jplephem states and scipy, skyfield's eclipselib,
 published eclipse dates, and contacts found with scipy's brentq on CSPICE
 states; fixtures in straight-line motion for the rules that DE421 never
-exercises."""
+exercises; and the fallbacks of the least separation and the contacts,
+driven by fallback_probe.cpp with failures that no Python evaluator raises."""
 
 import math
 import re
+import subprocess
 
 import numpy as np
 import pytest
 
 from devkit import eclipse_oracles
+from devkit.native_build import probe_path
 from .moving_bodies import J2000, fixed_body, linear_body, smooth_body
 
 START, END = 2451544.5, 2462502.5  # 2000-01-01 .. 2030-01-01 TDB
@@ -362,3 +365,16 @@ def test_eclipse_search_refusals(tn, geocentric, name):
                    **({"r_earth_km": R_EARTH} if len(radii) == 3 else {}))
     positional = call(sun, moon, START, START + 30, *radii, 1.0)
     assert [e.t_mid for e in by_name] == [e.t_mid for e in positional]
+
+
+@pytest.mark.parametrize("scenario", ["least_separation_fallback", "least_separation_allocation",
+                                      "contacts_fallback", "contacts_allocation"])
+def test_fallbacks_take_evaluation_failures_and_let_allocation_failures_through(scenario):
+    # A failed minimisation keeps the syzygy root and failed contacts put both
+    # at the least separation, for the solvers' and the evaluators' failures
+    # (std::runtime_error, std::invalid_argument, std::out_of_range); a
+    # std::bad_alloc, which Python sees as MemoryError, passes through.
+    done = subprocess.run([str(probe_path("fallback_probe")), scenario], capture_output=True,
+                          text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "ok"

@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 import _tavri_native as tn
-from lock_release import longest_stall_while
+from lock_release import COUNT, count_while_running
 
 RNG = np.random.default_rng(5104)
 NAN = math.nan
@@ -239,8 +239,7 @@ def test_sort_and_binning_run_without_the_interpreter_lock():
     values = RNG.uniform(-1000.0, 1000.0, n).tolist()
     for call in (lambda: tn.lexsort_by_bin_and_radius(bins, values),
                  lambda: tn.bin_by_position_angle(values, 12.5, 0.25)):
-        stall, duration = longest_stall_while(call)
-        assert stall < duration / 2, (stall, duration)
+        assert count_while_running(call) == COUNT
 
 
 LENGTH_CASES = [

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import _tavri_native as tn
-from lock_release import longest_stall_while
+from lock_release import COUNT, count_while_running
 from .lola_geometry import (AXIS_BASIS, MOON_RADIUS_KM, cloud_of, limb_profile,
                            lunar_cloud, near_bin_edge, random_basis, vec3s)
 
@@ -251,12 +251,14 @@ def test_bin_count_limits_and_quotient_tolerance():
 
 def test_runs_without_the_interpreter_lock():
     # A million points take about 0.1 s of native work, during which this
-    # thread keeps running; only the result is built with the lock held.
+    # thread counts; only the result is built with the lock held. The
+    # cloud's filters keep the lock for their work over the same points, and
+    # the same check lets this thread count nothing while they run.
     cloud = cloud_of(lunar_cloud(RNG, 1_000_000))
-    basis = vec3s(random_basis(RNG))
-    stall, duration = longest_stall_while(
-        lambda: cloud.project_max_radius_per_pa_bin(*basis, 0.0, 360.0, 0.1, 384400.0))
-    assert stall < duration / 2, (stall, duration)
+    o, e, n = basis = vec3s(random_basis(RNG))
+    assert count_while_running(
+        lambda: cloud.project_max_radius_per_pa_bin(*basis, 0.0, 360.0, 0.1, 384400.0)) == COUNT
+    assert count_while_running(lambda: cloud.filter_combined(o, e, n, 0.0, 360.0, 0.0)) == 0
 
 
 def test_binding_names_defaults_and_result_class():

@@ -1,28 +1,122 @@
-"""File paths from Python: a path with an embedded NUL byte names a file that
-cannot be the one opened (the C library stops at the NUL), so every function
-that opens a file refuses it before any work, as Python's open() does."""
+"""File paths from Python.
+
+A path with an embedded NUL byte names a file that cannot be the one opened
+(the C library stops at the NUL), so every function that opens a file refuses
+it before any work, as Python's open() does.
+
+A path that is not a regular file is refused at once, before anything is read:
+a FIFO would block the open until a writer comes (load_naif_lsk holds the
+interpreter lock meanwhile, so every thread would freeze), /dev/zero never
+ends and a directory reads as an error. Each such call runs in a child
+process with a deadline, so that a call that blocks fails the test instead of
+hanging the suite."""
+
+import os
+import subprocess
+import sys
+import textwrap
 
 import pytest
 
 import _tavri_native as tn
 
+# Each function that opens a file, with the arguments after the path (a
+# segment range of the first DE421 segment).
 CALLS = [
-    ("read_daf_catalog", lambda p: tn.read_daf_catalog(p)),
-    ("open_spk_kernel", lambda p: tn.open_spk_kernel(p)),
-    ("open_pck_kernel", lambda p: tn.open_pck_kernel(p)),
-    ("read_spk_chebyshev_segment_payload",
-     lambda p: tn.read_spk_chebyshev_segment_payload(p, 1, 10, True, 2)),
-    ("load_spk_segment_evaluator", lambda p: tn.load_spk_segment_evaluator(p, 1, 10, True, 2)),
-    ("read_spk_type13_segment_payload",
-     lambda p: tn.read_spk_type13_segment_payload(p, 1, 10, True)),
-    ("load_naif_lsk", lambda p: tn.load_naif_lsk(p)),
+    ("read_daf_catalog", ()),
+    ("open_spk_kernel", ()),
+    ("open_pck_kernel", ()),
+    ("read_spk_chebyshev_segment_payload", (1, 10, True, 2)),
+    ("load_spk_segment_evaluator", (1, 10, True, 2)),
+    ("read_spk_type13_segment_payload", (1, 10, True)),
+    ("load_naif_lsk", ()),
 ]
+IDS = [c[0] for c in CALLS]
+
+# Long enough for a child's start-up on a loaded 2-core machine under the
+# sanitizers; a refusal itself takes microseconds.
+DEADLINE_S = 60
 
 
-@pytest.mark.parametrize("name, call", CALLS, ids=[c[0] for c in CALLS])
-def test_embedded_nul_is_refused(name, call, de421_path, data_dir):
+def not_regular_message(name, path):
+    if name == "load_naif_lsk":
+        return "load_naif_lsk: not a regular file: " + path
+    return "unable to open DAF file: not a regular file"
+
+
+def real_file(name, data_dir, de421_path):
+    return str(data_dir / "naif0012.tls") if name == "load_naif_lsk" else de421_path
+
+
+@pytest.mark.parametrize("name, args", CALLS, ids=IDS)
+def test_embedded_nul_is_refused(name, args, de421_path, data_dir):
     # The part before the NUL is a real, valid file: the call must not open it.
-    real = str(data_dir / "naif0012.tls") if name == "load_naif_lsk" else de421_path
     with pytest.raises(ValueError) as excinfo:
-        call(real + "\0.ignored")
+        getattr(tn, name)(real_file(name, data_dir, de421_path) + "\0.ignored", *args)
     assert str(excinfo.value) == name + ": path must not contain a NUL byte"
+
+
+CHILD = textwrap.dedent("""
+    import sys
+    import _tavri_native as tn
+    name, path, args = sys.argv[1], sys.argv[2], eval(sys.argv[3])
+    try:
+        getattr(tn, name)(path, *args)
+        print("returned")
+    except Exception as e:
+        print(type(e).__name__ + ": " + str(e))
+""")
+
+
+@pytest.fixture
+def non_regular(tmp_path):
+    fifo = tmp_path / "kernel.fifo"
+    os.mkfifo(fifo)
+    folder = tmp_path / "kernel.dir"
+    folder.mkdir()
+    link = tmp_path / "link-to-fifo.bsp"
+    link.symlink_to(fifo)
+    return {"FIFO": str(fifo), "/dev/zero": "/dev/zero", "directory": str(folder),
+            "symlink to a FIFO": str(link)}
+
+
+@pytest.mark.parametrize("kind", ["FIFO", "/dev/zero", "directory", "symlink to a FIFO"])
+@pytest.mark.parametrize("name, args", CALLS, ids=IDS)
+def test_file_that_is_not_regular_is_refused_without_blocking(name, args, kind, non_regular):
+    path = non_regular[kind]
+    child = subprocess.Popen([sys.executable, "-c", CHILD, name, path, repr(args)],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        out, err = child.communicate(timeout=DEADLINE_S)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.communicate()
+        pytest.fail(f"{name}({path!r}) still blocked after {DEADLINE_S} s")
+    assert child.returncode == 0, err
+    assert out.strip() == "RuntimeError: " + not_regular_message(name, path)
+
+
+def outcome(call):
+    try:
+        result = call()
+    except Exception as e:
+        return type(e).__name__, str(e)
+    return result if isinstance(result, (dict, list, tuple)) else type(result).__name__
+
+
+@pytest.mark.parametrize("name, args", CALLS, ids=IDS)
+def test_symlink_to_a_regular_file_is_followed(name, args, tmp_path, de421_path, data_dir):
+    # The refusal judges the file that a path leads to: a kernel reached
+    # through a symbolic link reads as the kernel itself.
+    real = real_file(name, data_dir, de421_path)
+    link = tmp_path / ("link-" + os.path.basename(real))
+    link.symlink_to(real)
+    if args:
+        # The first segment of DE421 (type 2), in place of the dummy range.
+        start_i, end_i = tn.read_daf_catalog(real)["summaries"][0]["descriptor"][6:8]
+        args = (start_i, end_i) + args[2:]
+    through_link = outcome(lambda: getattr(tn, name)(str(link), *args))
+    assert through_link == outcome(lambda: getattr(tn, name)(real, *args))
+    assert "unable to open" not in str(through_link)
+    if name == "load_naif_lsk":
+        assert tn.jd_utc_to_et_seconds_past_j2000(2451545.0) == 64.18392728473106

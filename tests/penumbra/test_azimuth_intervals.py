@@ -12,7 +12,7 @@ import pytest
 import _tavri_native as tn
 from devkit.penumbra_oracle import (TWO_PI, basis_row, clearance, envelope_roots,
                                     half_chord_sq, lawful_limbs, moon_shadow, row_of_basis)
-from lock_release import longest_stall_while
+from lock_release import COUNT, count_while_running
 
 U, V = [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]
 
@@ -257,9 +257,8 @@ def test_no_root_gives_an_empty_list_and_the_search_runs_without_the_lock():
     def run():
         outcome["candidates"] = tn.penumbral_envelope_candidates(basis, before, after)
 
-    longest_stall, duration = longest_stall_while(run)
+    assert count_while_running(run) == COUNT
     assert outcome["candidates"] == []
-    assert longest_stall < duration / 2, (longest_stall, duration)
 
 
 def test_keyword_arguments_and_result_members():

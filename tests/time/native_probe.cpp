@@ -5,8 +5,10 @@
 // Nutation angles are passed in (radians). The probe also reaches
 // NutationEpochCache::get and the number of distinct arguments of a series,
 // over a series registered in the probe's own copy of the native library
-// (separate from the module's), and every angle reduction
-// of math/angles.hpp by name, for their end-rule tables.
+// (separate from the module's), every angle reduction of math/angles.hpp by
+// name, for their end-rule tables, and the size checks of the astrology
+// results, whose counts no Python argument can make overflow without first
+// allocating more than any machine holds.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -18,6 +20,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "astrology/direction_matrices.hpp"
+#include "astrology/harmograms.hpp"
 #include "evaluators/evaluator.hpp"
 #include "math/angles.hpp"
 #include "math/vec3_mat3.hpp"
@@ -190,6 +194,8 @@ PYBIND11_MODULE(_native_probe, m) {
         .def("size", &tn::NutationEpochCache::size);
     m.def("angle_reduction_names", &angle_reduction_names);
     m.def("reduce_angles", &reduce_angles);
+    m.def("direction_matrix_entry_count", &tn::direction_matrix_entry_count);
+    m.def("harmogram_trace_component_count", &tn::harmogram_trace_component_count);
     // The per-call cost of the matrix of date, looped natively, for the benchmark.
     m.def("nutation_precession_bias_matrix_loop", [](double jd_tt, double dpsi, double deps,
                                                      int count) {

@@ -13,6 +13,7 @@ import textwrap
 import numpy as np
 import pytest
 import spiceypy as sp
+from quoted_text import quoted
 
 J2000 = 2451545.0
 
@@ -222,10 +223,6 @@ def test_parser_ignores_a_comma_decimal_locale(tmp_path, naif0012):
 # Messages quoting the file's text: bytes that are not UTF-8 arrive written as
 # \xNN, exactly as Python's own decoder writes them with backslashreplace, so
 # the message reaches Python whole; NUL, which would cut it short, too.
-def quoted(raw):
-    return raw.decode("utf-8", "backslashreplace").replace("\0", "\\x00")
-
-
 MONTH = "Unsupported NAIF month token in LSK: "
 
 
@@ -275,47 +272,78 @@ BOUND_MESSAGE = ("load_naif_lsk: file holds more than 16777216 bytes, far beyond
                  "leap-seconds kernel: {path}")
 
 
-def test_endless_device_is_refused_at_the_bound(tn, loaded):
-    # /dev/zero has no end and no line break: an unbounded reader would grow
-    # until memory runs out.
+def test_files_that_are_not_regular_are_refused_and_keep_the_kernel(tn, loaded, tmp_path):
+    # /dev/zero has no end and a directory reads as an error: both are refused
+    # before anything is read. (A FIFO, which would block the open while the
+    # interpreter lock is held, is tested in a child process with a deadline:
+    # tests/module/test_file_paths.py.)
     before = tn.jd_utc_to_et_seconds_past_j2000(J2000)
-    with pytest.raises(RuntimeError) as info:
-        tn.load_naif_lsk("/dev/zero")
-    assert str(info.value) == BOUND_MESSAGE.format(path="/dev/zero")
+    for path in ("/dev/zero", str(tmp_path)):
+        with pytest.raises(RuntimeError) as info:
+            tn.load_naif_lsk(path)
+        assert str(info.value) == "load_naif_lsk: not a regular file: " + path
     assert tn.jd_utc_to_et_seconds_past_j2000(J2000) == before
 
 
-PIPE_WRITER = textwrap.dedent("""
-    import sys
-    count = 0
-    try:
-        with open(sys.argv[1], "wb", buffering=0) as pipe:
-            while count < 4 * int(sys.argv[2]):
-                count += pipe.write(b"\\n" * 4096)
-    except BrokenPipeError:
-        pass
-    print(count)
-""")
-
-
-def test_pipe_is_refused_at_the_bound_and_read_no_further(tn, tmp_path):
-    # The load holds the interpreter lock, so the writer is a process of its
-    # own; it writes line breaks until the reader closes its end.
+def test_read_error_is_reported_and_keeps_the_kernel(tn, loaded):
+    # /proc/self/mem is a regular file whose first page (address 0) is never
+    # mapped: reading it fails with EIO.
+    import errno
     import os
 
-    fifo = tmp_path / "lsk.fifo"
-    os.mkfifo(fifo)
-    writer = subprocess.Popen([sys.executable, "-c", PIPE_WRITER, str(fifo), str(LSK_BOUND)],
-                              stdout=subprocess.PIPE, text=True)
     try:
-        with pytest.raises(RuntimeError) as info:
-            tn.load_naif_lsk(str(fifo))
-    finally:
-        written = int(writer.communicate(timeout=60)[0])
-    assert str(info.value) == BOUND_MESSAGE.format(path=fifo)
-    # The writer stopped when the reader closed the pipe: within the pipe's
-    # buffer (64 KiB by default, 1 MiB at most) past the bound.
-    assert LSK_BOUND < written <= LSK_BOUND + (1 << 20)
+        with open("/proc/self/mem", "rb", buffering=0) as mem:
+            mem.read(1)
+    except OSError as e:
+        if e.errno != errno.EIO:
+            pytest.skip(f"/proc/self/mem does not fail with EIO here: {e}")
+    else:
+        pytest.skip("/proc/self/mem reads at address 0 here")
+    before = tn.jd_utc_to_et_seconds_past_j2000(J2000)
+    with pytest.raises(RuntimeError) as info:
+        tn.load_naif_lsk("/proc/self/mem")
+    assert str(info.value) == ("load_naif_lsk: reading failed (" + os.strerror(errno.EIO) +
+                               "): /proc/self/mem")
+    assert tn.jd_utc_to_et_seconds_past_j2000(J2000) == before
+
+
+NO_LOCALE = r"""
+#include <errno.h>
+#include <locale.h>
+locale_t newlocale(int mask, const char* name, locale_t base) {
+    (void)mask; (void)name; (void)base;
+    errno = ENOMEM;
+    return (locale_t)0;
+}
+"""
+
+
+def test_c_locale_that_cannot_be_created_is_reported(tmp_path, naif0012):
+    # A C library whose newlocale fails (stood in for by a preloaded shim):
+    # the load reports it instead of reading numbers through a null locale,
+    # and loads nothing.
+    import os
+
+    source = tmp_path / "no_locale.c"
+    source.write_text(NO_LOCALE)
+    shim = tmp_path / "no_locale.so"
+    try:
+        subprocess.run(["cc", "-shared", "-fPIC", "-o", str(shim), str(source)], check=True,
+                       capture_output=True)
+    except (OSError, subprocess.CalledProcessError):
+        pytest.skip("no C compiler to build the newlocale shim")
+    preload = (os.environ.get("LD_PRELOAD", "") + " " + str(shim)).strip()
+    out = run_fresh(f"""
+        import _tavri_native as tn
+        for call in (lambda: tn.load_naif_lsk({naif0012!r}),
+                     lambda: tn.jd_utc_to_et_seconds_past_j2000(2451545.0)):
+            try:
+                call()
+            except RuntimeError as e:
+                print(e)
+    """, LD_PRELOAD=preload)
+    assert out.splitlines() == ["load_naif_lsk: could not create the C locale for reading numbers",
+                                "Native NAIF LSK is not loaded"]
 
 
 def test_regular_file_at_the_bound_loads_and_one_byte_more_is_refused(tn, naif0012, tmp_path):

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 from devkit.visibility_oracle import STARS, first_midnight, star_position
-from lock_release import longest_stall_while
+from lock_release import COUNT, count_while_running
 
 NAN = float("nan")
 SIRIUS_ARC = 7.5  # arcus_visionis(-1.46, 6.5, 0.25)
@@ -441,9 +441,9 @@ def test_searches_release_the_interpreter_lock(tn, sun, star):
     # Python code: with the lock held it would stall for the whole search.
     # Canopus never rises at 60 N, so both searches run all their days.
     for search in (tn.search_heliacal_rising, tn.search_heliacal_setting):
-        longest_stall, duration = longest_stall_while(
-            lambda: search(star("Canopus"), sun, 2451545.0, 60.0, 10.0, 9.0, 1000))
-        assert longest_stall < duration / 2, (search, longest_stall, duration)
+        assert count_while_running(
+            lambda: search(star("Canopus"), sun, 2451545.0, 60.0, 10.0, 9.0, 1000)) == COUNT, \
+            search
 
 
 def test_heliacal_event_is_a_read_only_result(tn, sun, star):

@@ -1,6 +1,8 @@
 """Topocentric altitude, the Sun's altitude crossings and the arcus visionis,
 against an independent ERFA chain over DE421 (devkit/visibility_oracle.py),
-scipy's brentq, Saemundsson's refraction formula and skyfield's twilight."""
+scipy's brentq, Saemundsson's refraction formula and skyfield's twilight;
+the Sun crossing's fallback driven by tests/events/fallback_probe.cpp with
+failures that no Python evaluator raises."""
 
 import math
 import subprocess
@@ -10,6 +12,7 @@ import numpy as np
 import pytest
 from scipy.optimize import brentq
 
+from devkit.native_build import probe_path
 from devkit.visibility_oracle import STARS, first_midnight, star_position
 
 NAN = float("nan")
@@ -262,6 +265,18 @@ def test_window_end_failures_propagate(tn, sun, planets_path):
         tn.find_sun_at_alt(sun, NAN, 30.0, 31.0, -6.0, True)
     with pytest.raises(ValueError, match="^native evaluator epoch must be finite$"):
         tn.target_topocentric_altitude(sun, math.inf, 30.0, 31.0)
+
+
+@pytest.mark.parametrize("scenario", ["crossing_fallback", "crossing_allocation"])
+def test_failures_inside_the_window_give_none_but_allocation_failures_pass(scenario):
+    # A Sun that fails strictly inside the window, with the solvers' or the
+    # evaluators' failures (std::runtime_error, std::invalid_argument,
+    # std::out_of_range), gives no crossing; a std::bad_alloc, which Python
+    # sees as MemoryError, passes through.
+    done = subprocess.run([str(probe_path("fallback_probe")), scenario], capture_output=True,
+                          text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "ok"
 
 
 def test_evaluators_without_default_refuse_none(tn, sun):
