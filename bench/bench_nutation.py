@@ -5,9 +5,11 @@ Prints how many distinct arguments the registered IERS tables have (each
 evaluation takes one sine and one cosine of each), then one table: median time
 per call of each over rounds that alternate between this module and its peer,
 and the ratio (peer / this module; above 1 means this module is faster), with
-the target of 2 for the uncached nutation against nut06a. The rows that need the C++ test probe (the argument
-count and the matrix of date) are left out when the probe was not built
-beside the installed module."""
+the target of 2 for the uncached nutation against nut06a. The sines and
+cosines of the distinct arguments (the C library's sincos) are most of an
+uncached evaluation. The rows that need the C++ test probe (the argument count
+and the matrix of date) are left out when the probe was not built beside the
+installed module."""
 
 import statistics
 
