@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "evaluators/segment_evaluators.hpp"
 #include "math/constants.hpp"
@@ -57,6 +65,121 @@ bool read_doubles(std::istream& stream, std::vector<double>& out, std::int64_t c
     return true;
 }
 
+// Offers the pages of [data, data + bytes), not yet touched, to the kernel for
+// transparent huge pages. A payload is written once, page after page, right
+// after it is allocated: with 4 KiB pages the Moon's 9 MB in DE421 takes 2200
+// page faults, most of the time of its first load, where 2 MiB pages take a
+// handful. Only the whole pages inside the range are advised; an allocation
+// smaller than two huge pages is left alone, and the advice is a hint that a
+// kernel without such pages ignores.
+void advise_huge_pages(void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{1} << 21;
+    if (bytes < 2 * kHugePageBytes) {
+        return;
+    }
+    const long page_size = sysconf(_SC_PAGESIZE);
+    if (page_size <= 0) {
+        return;
+    }
+    const auto page = static_cast<std::uintptr_t>(page_size);
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t end = (begin + bytes) / page * page;
+    if (end > first) {
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// Whether every one of `count` values is finite, that is |x| <= DBL_MAX (which
+// NaN fails too). Two values per compare (a GCC vector of two doubles: SSE2 on
+// x86-64), the outcomes ANDed without a branch per value.
+bool all_finite(const double* values, std::size_t count) {
+    using Double2 = double __attribute__((vector_size(16)));
+    using Mask2 = std::int64_t __attribute__((vector_size(16)));
+    const Mask2 magnitude_bits = {INT64_MAX, INT64_MAX};
+    const Double2 largest = {DBL_MAX, DBL_MAX};
+    Mask2 finite = {-1, -1};
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        Mask2 bits;
+        std::memcpy(&bits, values + i, sizeof bits);
+        finite &= reinterpret_cast<Double2>(bits & magnitude_bits) <= largest;
+    }
+    bool result = (finite[0] & finite[1]) != 0;
+    for (; i < count; ++i) {
+        result &= std::fabs(values[i]) <= DBL_MAX;
+    }
+    return result;
+}
+
+// Words per read of a Chebyshev payload (128 KiB), rounded down to whole
+// records: small enough that the records read stay in the processor's cache
+// while their coefficients are moved out and checked.
+constexpr std::size_t kChunkWords = 16384;
+
+// Reads the payload's records from the stream's position and keeps their
+// coefficients in payload.coefficients, in one pass: chunks of whole records
+// are read into a buffer, brought into host order there, and each record's
+// coefficient block (without MID and RADIUS, which the evaluator does not
+// need since record i spans INTLEN seconds from INIT + i * INTLEN, and without
+// any surplus words) is appended to the coefficients, allocated once at their
+// final size and written once. Each chunk's coefficients are checked for
+// finiteness right after they are stored, while they are still in the cache;
+// the outcome is kept in payload.coefficients_finite. `reverse_coefficients`
+// stores each component highest degree first.
+void read_chebyshev_records(std::istream& stream, SpkChebyshevPayload& payload,
+                            bool little_endian, bool reverse_coefficients) {
+    const std::size_t records = static_cast<std::size_t>(payload.record_count);
+    const std::size_t components = static_cast<std::size_t>(payload.component_count);
+    const std::size_t per_component = static_cast<std::size_t>(payload.coefficient_count);
+    const std::size_t rsize = static_cast<std::size_t>(payload.rsize);
+    const std::size_t per_record = components * per_component;
+    const bool swap = little_endian != (std::endian::native == std::endian::little);
+
+    std::vector<double>& out = payload.coefficients;
+    out.reserve(records * per_record);
+    advise_huge_pages(out.data(), records * per_record * sizeof(double));
+
+    const std::size_t chunk_records =
+        std::min(records, std::max<std::size_t>(1, kChunkWords / rsize));
+    const std::unique_ptr<double[]> chunk(new double[chunk_records * rsize]);
+    bool finite = true;
+    for (std::size_t first = 0; first < records; first += chunk_records) {
+        const std::size_t count = std::min(chunk_records, records - first);
+        const auto chunk_bytes = static_cast<std::int64_t>(count * rsize) * kWordBytes;
+        if (!read_bytes(stream, chunk.get(), chunk_bytes)) {
+            throw std::runtime_error("failed to read SPK coefficient payload");
+        }
+        const std::size_t stored = out.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            double* block = chunk.get() + i * rsize + 2;
+            if (swap) {
+                auto* bytes = reinterpret_cast<unsigned char*>(block);
+                for (std::size_t k = 0; k < per_record; ++k) {
+                    block[k] = daf_double_from_bytes(bytes + k * kWordBytes, little_endian);
+                }
+            }
+            if (!reverse_coefficients) {
+                out.insert(out.end(), block, block + per_record);
+                continue;
+            }
+            for (std::size_t j = 0; j < components; ++j) {
+                const double* component = block + j * per_component;
+                out.insert(out.end(), std::make_reverse_iterator(component + per_component),
+                           std::make_reverse_iterator(component));
+            }
+        }
+        // The chunk's coefficients, just stored, are still in the cache.
+        finite &= all_finite(out.data() + stored, out.size() - stored);
+    }
+    payload.coefficients_finite = finite;
+}
+
 }  // namespace
 
 SpkChebyshevPayload read_spk_chebyshev_payload(std::istream& stream, std::int32_t start_i,
@@ -106,33 +229,7 @@ SpkChebyshevPayload read_spk_chebyshev_payload(std::istream& stream, std::int32_
     if (!seek_to(stream, (static_cast<std::int64_t>(start_i) - 1) * kWordBytes)) {
         throw std::runtime_error("failed to seek SPK coefficient payload");
     }
-    std::vector<double> words;
-    if (!read_doubles(stream, words, record_words, little_endian)) {
-        throw std::runtime_error("failed to read SPK coefficient payload");
-    }
-
-    // Each record starts with MID and RADIUS, which the evaluator does not need
-    // (record i spans INTLEN seconds from INIT + i * INTLEN), and may end with
-    // surplus words. The coefficient blocks are moved down in place, so a
-    // payload is held in memory once: every destination lies at or before its
-    // source.
-    const std::size_t records = static_cast<std::size_t>(payload.record_count);
-    const std::size_t components = static_cast<std::size_t>(payload.component_count);
-    const std::size_t per_component = static_cast<std::size_t>(payload.coefficient_count);
-    const std::size_t rsize = static_cast<std::size_t>(payload.rsize);
-    const std::size_t per_record = components * per_component;
-    double* data = words.data();
-    for (std::size_t i = 0; i < records; ++i) {
-        double* target = data + i * per_record;
-        std::copy(data + i * rsize + 2, data + i * rsize + 2 + per_record, target);
-        if (reverse_coefficients) {
-            for (std::size_t j = 0; j < components; ++j) {
-                std::reverse(target + j * per_component, target + (j + 1) * per_component);
-            }
-        }
-    }
-    words.resize(records * per_record);
-    payload.coefficients = std::move(words);
+    read_chebyshev_records(stream, payload, little_endian, reverse_coefficients);
     return payload;
 }
 
@@ -227,7 +324,8 @@ std::shared_ptr<SpkSegmentEvaluator> make_chebyshev_segment_evaluator(
         coverage.start_jd, coverage.end_jd, data_type, ascending_coefficients, payload.init,
         payload.intlen, static_cast<std::uint64_t>(payload.record_count),
         static_cast<std::uint64_t>(payload.component_count),
-        static_cast<std::uint64_t>(payload.coefficient_count), std::move(payload.coefficients));
+        static_cast<std::uint64_t>(payload.coefficient_count), std::move(payload.coefficients),
+        payload.coefficients_finite);
 }
 
 std::shared_ptr<SpkSegmentEvaluator> make_type13_segment_evaluator(const JdCoverage& coverage,

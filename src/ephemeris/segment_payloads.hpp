@@ -30,6 +30,9 @@ struct SpkChebyshevPayload {
     // Record-major: record i, component j, position k at
     // (i * component_count + j) * coefficient_count + k.
     std::vector<double> coefficients;
+    // Whether every coefficient was finite, as seen while it was read; the
+    // evaluator built from the payload then has no need to look again.
+    bool coefficients_finite = false;
 };
 
 struct SpkType13Payload {
@@ -41,9 +44,12 @@ struct SpkType13Payload {
     std::vector<double> epochs_jd;  // Julian dates TDB
 };
 
-// Reads a type 2 or 3 payload from a binary stream the caller owns.
-// `reverse_coefficients` stores each component highest degree first; false keeps
-// the file's order (degree 0 first).
+// Reads a type 2 or 3 payload from a binary stream the caller owns: its
+// records are read once, in chunks, and their coefficients moved straight into
+// their storage, byte-swapped to host order and checked for finiteness on the
+// way (non-finite values are not refused here: the evaluator's checks refuse
+// them, in their order). `reverse_coefficients` stores each component highest
+// degree first; false keeps the file's order (degree 0 first).
 SpkChebyshevPayload read_spk_chebyshev_payload(std::istream& stream, std::int32_t start_i,
                                                std::int32_t end_i, bool little_endian,
                                                std::int32_t data_type, bool reverse_coefficients);

@@ -18,11 +18,13 @@ namespace {
     throw std::invalid_argument(std::string(class_name) + text);
 }
 
-// The checks shared by every Chebyshev payload, in their fixed order.
+// The checks shared by every Chebyshev payload, in their fixed order; the
+// last, that every coefficient is finite, is left to a caller that has made it.
 void check_chebyshev_payload(const char* class_name, double init, double intlen,
                              std::uint64_t record_count, std::uint64_t component_count,
                              std::uint64_t coefficient_count,
-                             const std::vector<double>& coefficients) {
+                             const std::vector<double>& coefficients,
+                             bool coefficients_known_finite = false) {
     if (!std::isfinite(init) || !std::isfinite(intlen) || !(intlen > 0.0)) {
         fail(class_name, ": init and interval must be finite with interval > 0");
     }
@@ -38,6 +40,9 @@ void check_chebyshev_payload(const char* class_name, double init, double intlen,
     }
     if (coefficients.size() != total) {
         fail(class_name, ": coefficient payload size does not match dimensions");
+    }
+    if (coefficients_known_finite) {
+        return;
     }
     for (const double c : coefficients) {
         if (!std::isfinite(c)) {
@@ -82,13 +87,14 @@ SpkSegmentEvaluator::SpkSegmentEvaluator(double coverage_start_jd, double covera
                                          std::uint64_t record_count,
                                          std::uint64_t component_count,
                                          std::uint64_t coefficient_count,
-                                         std::vector<double>&& coefficients) {
+                                         std::vector<double>&& coefficients,
+                                         bool coefficients_known_finite) {
     if (!std::isfinite(coverage_start_jd) || !std::isfinite(coverage_end_jd) ||
         !(coverage_start_jd <= coverage_end_jd) || (data_type != 2 && data_type != 3)) {
         throw std::invalid_argument("SpkSegmentEvaluator: invalid descriptor metadata");
     }
     check_chebyshev_payload("SpkSegmentEvaluator", init, intlen, record_count, component_count,
-                            coefficient_count, coefficients);
+                            coefficient_count, coefficients, coefficients_known_finite);
     // position() reads exactly three (type 2) or six (type 3) components of a
     // record; any other count would read past the record.
     if (component_count != (data_type == 2 ? 3u : 6u)) {

@@ -43,10 +43,14 @@ public:
     // init (TDB seconds past J2000) and intlen (seconds) lay out the records;
     // coefficients holds record_count x component_count x coefficient_count
     // values, record-major. component_count is 3 for type 2 and 6 for type 3.
+    // coefficients_known_finite: the caller has seen every coefficient finite
+    // (a kernel reader checks them as it reads them), so the constructor skips
+    // that one check; every other check runs, in the same order.
     SpkSegmentEvaluator(double coverage_start_jd, double coverage_end_jd, std::int32_t data_type,
                         bool ascending_coefficients, double init, double intlen,
                         std::uint64_t record_count, std::uint64_t component_count,
-                        std::uint64_t coefficient_count, std::vector<double>&& coefficients);
+                        std::uint64_t coefficient_count, std::vector<double>&& coefficients,
+                        bool coefficients_known_finite = false);
 
     // Type 13. epochs: Julian dates TDB, strictly increasing; states: 6 x epoch
     // count, row-major (all x, then y, z in km, vx, vy, vz in km per second);

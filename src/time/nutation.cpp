@@ -1,5 +1,6 @@
 #include "time/nutation.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -19,16 +20,36 @@ namespace {
 
 constexpr double kMicroarcsecondsToRadians = 4.84813681109536e-12;
 
+// One row of a table as the evaluation reads it: its two coefficients and the
+// index of its argument combination.
+struct SeriesRow {
+    double sin_coefficient = 0.0;
+    double cos_coefficient = 0.0;
+    std::uint32_t combination = 0;
+};
+
 // The distinct argument combinations of a series. Rows of the two tables (and
 // the t^0 and t^1 rows of one table) repeat the same multipliers; each
-// combination's sine and cosine is computed once per evaluation. Only the
-// non-zero multipliers are kept, in ascending argument order: adding the exact
-// zero of a zero multiplier never changes the running sum of finite values
-// (non-finite arguments take the row-by-row path instead).
-struct ArgumentCombination {
-    std::uint32_t count = 0;
-    std::array<std::uint8_t, kNutationArgumentCount> index{};
-    std::array<double, kNutationArgumentCount> multiplier{};
+// combination's argument, sine and cosine is computed once per evaluation.
+// Only the non-zero multipliers are kept, in ascending argument order: adding
+// the exact zero of a zero multiplier never changes the running sum of finite
+// values (non-finite arguments take the row-by-row path instead).
+//
+// The combinations are numbered in groups that share the same fundamental
+// arguments (the same non-zero positions): a group's arguments are read once,
+// and the loop over its combinations runs the same number of multiplications
+// for each of them. Each group's multipliers lie end to end, combination by
+// combination.
+struct ArgumentGroup {
+    std::uint32_t argument_count = 0;  // non-zero multipliers per combination
+    std::array<std::uint8_t, kNutationArgumentCount> arguments{};  // their positions, ascending
+    std::uint32_t combination_count = 0;
+};
+
+struct ArgumentCombinations {
+    std::vector<ArgumentGroup> groups;
+    std::vector<double> multipliers;  // group by group, combination by combination
+    std::size_t count = 0;            // number of combinations
 };
 
 struct NutationSeries {
@@ -39,9 +60,9 @@ struct NutationSeries {
     // The generation this series was published under; it travels with the
     // series so that a reader always gets a consistent (series, generation) pair.
     std::uint64_t generation = 0;
-    std::vector<ArgumentCombination> combinations;
-    std::vector<std::uint32_t> longitude_combination;  // per longitude row
-    std::vector<std::uint32_t> obliquity_combination;  // per obliquity row
+    ArgumentCombinations combinations;
+    std::vector<SeriesRow> longitude_rows;
+    std::vector<SeriesRow> obliquity_rows;
 };
 
 std::atomic<std::shared_ptr<const NutationSeries>> g_series;
@@ -86,30 +107,85 @@ void validate_table(const std::vector<NutationTerm>& terms, std::uint64_t j0_cou
     }
 }
 
-std::vector<std::uint32_t> index_combinations(
-    const std::vector<NutationTerm>& terms,
-    std::map<std::array<std::int32_t, kNutationArgumentCount>, std::uint32_t>& seen,
-    std::vector<ArgumentCombination>& combinations) {
+using Multipliers = std::array<std::int32_t, kNutationArgumentCount>;
+
+// Each row's index among the distinct multiplier arrays met so far: `seen`
+// maps each to its index in `distinct`, which lists them in the order first met.
+std::vector<std::uint32_t> index_rows(const std::vector<NutationTerm>& terms,
+                                      std::map<Multipliers, std::uint32_t>& seen,
+                                      std::vector<Multipliers>& distinct) {
     std::vector<std::uint32_t> row_combination;
     row_combination.reserve(terms.size());
     for (const NutationTerm& term : terms) {
         auto [it, inserted] =
-            seen.try_emplace(term.multipliers, static_cast<std::uint32_t>(combinations.size()));
+            seen.try_emplace(term.multipliers, static_cast<std::uint32_t>(distinct.size()));
         if (inserted) {
-            ArgumentCombination combination;
-            for (std::size_t j = 0; j < term.argument_count; ++j) {
-                if (term.multipliers[j] != 0) {
-                    combination.index[combination.count] = static_cast<std::uint8_t>(j);
-                    combination.multiplier[combination.count] =
-                        static_cast<double>(term.multipliers[j]);
-                    ++combination.count;
-                }
-            }
-            combinations.push_back(combination);
+            distinct.push_back(term.multipliers);
         }
         row_combination.push_back(it->second);
     }
     return row_combination;
+}
+
+// The positions of the non-zero multipliers, as a bit set.
+std::uint32_t argument_set(const Multipliers& multipliers) {
+    std::uint32_t set = 0;
+    for (std::size_t j = 0; j < kNutationArgumentCount; ++j) {
+        if (multipliers[j] != 0) {
+            set |= 1u << j;
+        }
+    }
+    return set;
+}
+
+// Lays out the distinct combinations in groups of the same non-zero positions
+// (groups in the order their first combination was met, combinations in the
+// order met within a group) and returns the number each combination gets
+// there, by its index in `distinct`.
+std::vector<std::uint32_t> group_combinations(const std::vector<Multipliers>& distinct,
+                                              ArgumentCombinations& out) {
+    std::map<std::uint32_t, std::vector<std::uint32_t>> members;  // by argument set
+    std::vector<std::uint32_t> first_met;                          // argument sets in order
+    for (std::uint32_t k = 0; k < distinct.size(); ++k) {
+        const std::uint32_t set = argument_set(distinct[k]);
+        std::vector<std::uint32_t>& group = members[set];
+        if (group.empty()) {
+            first_met.push_back(set);
+        }
+        group.push_back(k);
+    }
+    std::vector<std::uint32_t> number(distinct.size());
+    std::uint32_t next = 0;
+    for (const std::uint32_t set : first_met) {
+        ArgumentGroup group;
+        for (std::size_t j = 0; j < kNutationArgumentCount; ++j) {
+            if ((set >> j) & 1u) {
+                group.arguments[group.argument_count++] = static_cast<std::uint8_t>(j);
+            }
+        }
+        for (const std::uint32_t k : members[set]) {
+            number[k] = next++;
+            for (std::size_t j = 0; j < group.argument_count; ++j) {
+                out.multipliers.push_back(static_cast<double>(distinct[k][group.arguments[j]]));
+            }
+        }
+        group.combination_count = static_cast<std::uint32_t>(members[set].size());
+        out.groups.push_back(group);
+    }
+    out.count = distinct.size();
+    return number;
+}
+
+std::vector<SeriesRow> series_rows(const std::vector<NutationTerm>& terms,
+                                   const std::vector<std::uint32_t>& row_combination,
+                                   const std::vector<std::uint32_t>& number) {
+    std::vector<SeriesRow> rows;
+    rows.reserve(terms.size());
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        rows.push_back({terms[i].sin_coefficient, terms[i].cos_coefficient,
+                        number[row_combination[i]]});
+    }
+    return rows;
 }
 
 // The 14 fundamental arguments (IERS Conventions 2003), radians; t in Julian
@@ -143,23 +219,93 @@ std::array<double, kNutationArgumentCount> fundamental_arguments(double t) {
     return f;
 }
 
-// Sum over one table in row order: cos_coefficient cos(arg) + sin_coefficient
-// sin(arg), times t from row j0_count on. Microarcseconds.
-double sum_table(const std::vector<NutationTerm>& terms,
-                 const std::vector<std::uint32_t>& row_combination, std::uint64_t j0_count,
-                 const double* sin_cos, double t) {
-    double sum = 0.0;
-    const std::size_t n = terms.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const NutationTerm& term = terms[i];
-        const double* sc = sin_cos + 2 * static_cast<std::size_t>(row_combination[i]);
-        double value = term.cos_coefficient * sc[1] + term.sin_coefficient * sc[0];
-        if (i >= j0_count) {
-            value *= t;
-        }
-        sum += value;
+// One row's term: cos_coefficient cos(arg) + sin_coefficient sin(arg), times
+// t for a row of order t^1. Microarcseconds.
+inline double row_term(const SeriesRow& row, const double* sin_cos, bool of_order_t, double t) {
+    const double* sc = sin_cos + 2 * static_cast<std::size_t>(row.combination);
+    double value = row.cos_coefficient * sc[1] + row.sin_coefficient * sc[0];
+    if (of_order_t) {
+        value *= t;
     }
-    return sum;
+    return value;
+}
+
+// The sums over both tables, each in row order, from row j0_count on of order
+// t^1. The two running sums do not depend on each other, so they advance in one
+// loop: each addition waits only on the previous one of its own table.
+NutationAngles sum_tables(const NutationSeries& series, const double* sin_cos, double t) {
+    const SeriesRow* longitude = series.longitude_rows.data();
+    const SeriesRow* obliquity = series.obliquity_rows.data();
+    const std::size_t longitude_count = series.longitude_rows.size();
+    const std::size_t obliquity_count = series.obliquity_rows.size();
+    const std::uint64_t longitude_j0 = series.longitude_j0_count;
+    const std::uint64_t obliquity_j0 = series.obliquity_j0_count;
+    const std::size_t common = std::min(longitude_count, obliquity_count);
+    double dpsi = 0.0;
+    double deps = 0.0;
+    for (std::size_t i = 0; i < common; ++i) {
+        dpsi += row_term(longitude[i], sin_cos, i >= longitude_j0, t);
+        deps += row_term(obliquity[i], sin_cos, i >= obliquity_j0, t);
+    }
+    for (std::size_t i = common; i < longitude_count; ++i) {
+        dpsi += row_term(longitude[i], sin_cos, i >= longitude_j0, t);
+    }
+    for (std::size_t i = common; i < obliquity_count; ++i) {
+        deps += row_term(obliquity[i], sin_cos, i >= obliquity_j0, t);
+    }
+    return {dpsi, deps};
+}
+
+// The arguments of one group's combinations into every other place of `out`
+// (advanced past them), from its multipliers (`multiplier`, advanced too): the
+// sum from 0.0 of each multiplier times its fundamental argument, in ascending
+// argument order. N, the number of multipliers, is fixed per instance, so the
+// group's fundamental arguments stay in registers and the sum is unrolled.
+using FundamentalArguments = std::array<double, kNutationArgumentCount>;
+
+template <std::size_t N>
+void group_arguments(const ArgumentGroup& group, const FundamentalArguments& f,
+                     const double*& multiplier, double*& out) {
+    double g[N > 0 ? N : 1];
+    for (std::size_t j = 0; j < N; ++j) {
+        g[j] = f[group.arguments[j]];
+    }
+    const double* m = multiplier;
+    double* o = out;
+    for (std::uint32_t k = 0; k < group.combination_count; ++k) {
+        double argument = 0.0;
+#pragma GCC unroll 14
+        for (std::size_t j = 0; j < N; ++j) {
+            argument += m[j] * g[j];
+        }
+        m += N;
+        *o = argument;
+        o += 2;
+    }
+    multiplier = m;
+    out = o;
+}
+
+using GroupArguments = void (*)(const ArgumentGroup&, const FundamentalArguments&,
+                                const double*&, double*&);
+
+template <std::size_t... N>
+constexpr std::array<GroupArguments, sizeof...(N)> group_argument_table(std::index_sequence<N...>) {
+    return {&group_arguments<N>...};
+}
+
+// group_arguments by number of multipliers, 0 to 14.
+constexpr std::array<GroupArguments, kNutationArgumentCount + 1> kGroupArguments =
+    group_argument_table(std::make_index_sequence<kNutationArgumentCount + 1>());
+
+// Each combination's argument into sin_cos[2 k] of combination k.
+void combination_arguments(const ArgumentCombinations& combinations,
+                           const FundamentalArguments& f, double* sin_cos) {
+    const double* multiplier = combinations.multipliers.data();
+    double* out = sin_cos;
+    for (const ArgumentGroup& group : combinations.groups) {
+        kGroupArguments[group.argument_count](group, f, multiplier, out);
+    }
 }
 
 // The row-by-row sum with every multiplier of the row, zeros included. Used
@@ -200,29 +346,20 @@ NutationAngles evaluate_series(const NutationSeries& series, double jd_tt) {
                     kMicroarcsecondsToRadians};
     }
 
-    const std::size_t combination_count = series.combinations.size();
+    const std::size_t combination_count = series.combinations.count;
     if (t_sin_cos.size() < 2 * combination_count) {
         t_sin_cos.resize(2 * combination_count);
     }
     double* sin_cos = t_sin_cos.data();
+    combination_arguments(series.combinations, f, sin_cos);
     for (std::size_t k = 0; k < combination_count; ++k) {
-        const ArgumentCombination& c = series.combinations[k];
-        double argument = 0.0;
-        for (std::uint32_t j = 0; j < c.count; ++j) {
-            argument += c.multiplier[j] * f[c.index[j]];
-        }
+        const double argument = sin_cos[2 * k];
         sin_cos[2 * k] = std::sin(argument);
         sin_cos[2 * k + 1] = std::cos(argument);
     }
 
-    NutationAngles angles;
-    angles.dpsi = sum_table(series.longitude_terms, series.longitude_combination,
-                            series.longitude_j0_count, sin_cos, t) *
-                  kMicroarcsecondsToRadians;
-    angles.deps = sum_table(series.obliquity_terms, series.obliquity_combination,
-                            series.obliquity_j0_count, sin_cos, t) *
-                  kMicroarcsecondsToRadians;
-    return angles;
+    const NutationAngles sums = sum_tables(series, sin_cos, t);
+    return {sums.dpsi * kMicroarcsecondsToRadians, sums.deps * kMicroarcsecondsToRadians};
 }
 
 }  // namespace
@@ -234,9 +371,13 @@ void set_nutation_2000a_tables(std::vector<NutationTerm> ls_terms,
     validate_table(pl_terms, pl_j0_count, "obliquity");
 
     auto series = std::make_shared<NutationSeries>();
-    std::map<std::array<std::int32_t, kNutationArgumentCount>, std::uint32_t> seen;
-    series->longitude_combination = index_combinations(ls_terms, seen, series->combinations);
-    series->obliquity_combination = index_combinations(pl_terms, seen, series->combinations);
+    std::map<Multipliers, std::uint32_t> seen;
+    std::vector<Multipliers> distinct;
+    const std::vector<std::uint32_t> longitude_combination = index_rows(ls_terms, seen, distinct);
+    const std::vector<std::uint32_t> obliquity_combination = index_rows(pl_terms, seen, distinct);
+    const std::vector<std::uint32_t> number = group_combinations(distinct, series->combinations);
+    series->longitude_rows = series_rows(ls_terms, longitude_combination, number);
+    series->obliquity_rows = series_rows(pl_terms, obliquity_combination, number);
     series->longitude_terms = std::move(ls_terms);
     series->obliquity_terms = std::move(pl_terms);
     series->longitude_j0_count = ls_j0_count;
@@ -279,6 +420,11 @@ NutationAngles nutation_2000r06_degrees(double jd_tt) {
 
 bool nutation_2000r06_series_ready() {
     return g_generation.load(std::memory_order_acquire) != 0;
+}
+
+std::size_t nutation_2000r06_argument_count() {
+    const std::shared_ptr<const NutationSeries> series = g_series.load();
+    return series ? series->combinations.count : 0;
 }
 
 }  // namespace tavri::native

@@ -58,4 +58,9 @@ NutationAngles nutation_2000r06_degrees(double jd_tt);
 // Whether a series has been registered.
 bool nutation_2000r06_series_ready();
 
+// Number of distinct arguments of the current series: the distinct multiplier
+// arrays of its rows (both tables together), whose sine and cosine an
+// evaluation computes once each; 0 before the first registration.
+std::size_t nutation_2000r06_argument_count();
+
 }  // namespace tavri::native

@@ -3,11 +3,12 @@
 // Python: the precession-bias matrix, the nutation-precession-bias matrix of
 // date, the nutation matrix and the longitude on the true ecliptic of date.
 // Nutation angles are passed in (radians). The probe also reaches
-// NutationEpochCache::get, over a series registered in the probe's own copy of
-// the native library (separate from the module's), every angle reduction of
-// math/angles.hpp by name, for their end-rule tables, and the size checks of
-// the astrology results, whose counts no Python argument can make overflow
-// without first allocating more than any machine holds.
+// NutationEpochCache::get and the number of distinct arguments of a series,
+// over a series registered in the probe's own copy of the native library
+// (separate from the module's), every angle reduction of math/angles.hpp by
+// name, for their end-rule tables, and the size checks of the astrology
+// results, whose counts no Python argument can make overflow without first
+// allocating more than any machine holds.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -174,6 +175,7 @@ PYBIND11_MODULE(_native_probe, m) {
                                     std::uint64_t ls_j0, std::uint64_t pl_j0) {
         tn::set_nutation_2000a_tables(terms(ls), terms(pl), ls_j0, pl_j0);
     });
+    m.def("nutation_argument_count", &tn::nutation_2000r06_argument_count);
     m.def("nutation_2000r06", [](double jd_tt) {
         const tn::NutationAngles a = tn::nutation_2000r06(jd_tt);
         return py::make_tuple(a.dpsi, a.deps);

@@ -10,6 +10,8 @@ import erfa
 import numpy as np
 import pytest
 
+from devkit.paths import ROOT
+
 UAS = 4.84813681109536e-12  # radians per microarcsecond
 RAD_TO_DEG = 57.29577951308232
 J2000 = 2451545.0
@@ -113,6 +115,131 @@ def test_mixed_orders_in_one_table(tn, iers_series):
     dpsi, deps = tn.nutation_2000a(jd)
     assert dpsi / RAD_TO_DEG / UAS == pytest.approx(expected, abs=1e-9)
     assert deps / RAD_TO_DEG / UAS == pytest.approx(11.0 * math.cos(om), abs=1e-9)
+
+
+# --- the grouped evaluation against a row-by-row one ---
+
+ARCSECONDS_TO_RADIANS = 4.84813681109536e-6
+TWO_PI = 6.283185307179586
+
+
+def reduced(x):
+    """fmod(x, 2 pi), plus 2 pi when negative."""
+    r = np.fmod(x, TWO_PI)
+    return np.where(r < 0.0, r + TWO_PI, r)
+
+
+def fundamental_arguments(t):
+    """The 14 arguments of the IERS Conventions 2003 (chapter 5), radians, with
+    the module's operation order: luni-solar polynomials in arcseconds by
+    Horner's rule, unreduced; planetary longitudes and p_A reduced by fmod."""
+    def arcseconds(c0, c1, c2, c3, c4):
+        return (c0 + t * (c1 + t * (c2 + t * (c3 + t * c4)))) * ARCSECONDS_TO_RADIANS
+    return [
+        arcseconds(485868.249036, 1717915923.2178, 31.8792, 0.051635, -0.0002447),
+        arcseconds(1287104.793048, 129596581.0481, -0.5532, 0.000136, -0.00001149),
+        arcseconds(335779.526232, 1739527262.8478, -12.7512, -0.001037, 0.00000417),
+        arcseconds(1072260.703692, 1602961601.209, -6.3706, 0.006593, -0.00003169),
+        arcseconds(450160.398036, -6962890.5431, 7.4722, 0.007702, -0.00005939),
+        reduced(4.402608842 + 2608.7903141574 * t),
+        reduced(3.176146697 + 1021.3285546211 * t),
+        reduced(1.753470314 + 628.3075849991 * t),
+        reduced(6.203480913 + 334.06124267 * t),
+        reduced(0.599546497 + 52.9690962641 * t),
+        reduced(0.874016757 + 21.329910496 * t),
+        reduced(5.481293872 + 7.4781598567 * t),
+        reduced(5.311886287 + 3.8133035638 * t),
+        reduced((0.02438175 + 0.00000538691 * t) * t),
+    ]
+
+
+def row_by_row_degrees(rows, j0_count, f, t):
+    """One table's sum, degrees, the way the series is defined: row after row,
+    each argument summed from 0.0 over all of the row's multipliers (zeros
+    included) in argument order, its own sine and cosine (math.sin and
+    math.cos, the C library's), cos_coefficient cos + sin_coefficient sin,
+    times t from row j0_count on. numpy only vectorises over the dates: every
+    element sees the same IEEE operations in the same order."""
+    total = np.zeros_like(t)
+    for i, row in enumerate(rows):
+        argument = np.zeros_like(t)
+        for j, multiplier in enumerate(row[2:]):
+            argument = argument + float(multiplier) * f[j]
+        sin = np.array([math.sin(x) for x in argument])
+        cos = np.array([math.cos(x) for x in argument])
+        value = row[1] * cos + row[0] * sin
+        if i >= j0_count:
+            value = value * t
+        total = total + value
+    return total * UAS * RAD_TO_DEG
+
+
+def assert_grouped_is_row_by_row(tn, tables, jd):
+    ls_terms, pl_terms, ls_j0, pl_j0 = tables
+    t = (jd - J2000) / 36525.0
+    f = fundamental_arguments(t)
+    expected = np.stack([row_by_row_degrees(ls_terms, ls_j0, f, t),
+                         row_by_row_degrees(pl_terms, pl_j0, f, t)], axis=1)
+    ours = np.array([tn.nutation_2000a(float(d)) for d in jd])
+    # Bit for bit, the sign of zero included.
+    assert ours.tobytes() == expected.tobytes()
+
+
+def test_grouped_evaluation_is_the_row_by_row_sum(tn, iers_series):
+    # Each distinct argument's sine and cosine is computed once and the terms
+    # are added in row order, so the IERS series must come out bit for bit as
+    # its row-by-row definition over many dates: J2000 itself (t = 0, where p_A
+    # is exactly 0 and every t^1 term a signed zero), the ends of the tables'
+    # span and 30 centuries out, and a spread of dates between.
+    rng = np.random.default_rng(23)
+    jd = np.concatenate([[J2000, J2000 + 1e-9, J2000 - 1e-9, 2415020.5, 2488069.5,
+                          J2000 - 36525.0 * 30, J2000 + 36525.0 * 30],
+                         rng.uniform(2415020.5, 2488069.5, 400)])
+    assert_grouped_is_row_by_row(tn, iers_series, jd)
+
+
+# Rows that share their multipliers within a table, across the tables, and
+# between a short row and one padded with zeros; a row of zeros only; a t^1 row
+# whose multipliers also come as t^0; arguments of one to six multipliers, with
+# negative ones. Five distinct arguments.
+SHARED_ROWS = (
+    [[3.0, -1.0, 0, 0, 0, 0, 1],
+     [0.5, 2.0, 1, 0, 2, -2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+     [7.0, 0.25, 0, 0, 0, 0, 0],
+     [1.5, -0.5, 0, 0, 0, 0, 1, 0, 0, 0],
+     [2.0, 1.0, 0, 0, 0, 0, 0, 0, 8, -13, 0, 0, 0, 0, 0, -1],
+     [-4.0, 9.0, 1, 0, 2, -2, 2]],
+    [[1.0, 3.0, 0, 0, 0, 0, 0, 0, 8, -13, 0, 0, 0, 0, 0, -1],
+     [0.0, -6.0, 2, 1, -1, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2],
+     [5.0, 0.5, 0, 0, 0, 0, 1]],
+    3, 2)
+
+
+def test_grouping_of_shared_and_short_rows(tn, iers_series):
+    tn.set_nutation_2000a_tables(*SHARED_ROWS)
+    assert_grouped_is_row_by_row(tn, SHARED_ROWS, np.array([J2000, 2415020.5, 2460676.5,
+                                                            J2000 + 36525.0 * 30]))
+
+
+def test_argument_count():
+    # The count of distinct arguments, through the test-only module in a fresh
+    # interpreter (its own copy of the series starts unregistered).
+    code = (
+        "import sys\n"
+        f"sys.path.insert(0, {str(ROOT)!r})\n"
+        "from devkit.iers_nutation import iers_tables\n"
+        "from devkit.native_build import load_probe_module\n"
+        "probe = load_probe_module('_native_probe')\n"
+        "assert probe.nutation_argument_count() == 0\n"
+        f"probe.set_nutation_tables(*{SHARED_ROWS!r})\n"
+        "print(probe.nutation_argument_count())\n"
+        "probe.set_nutation_tables(*iers_tables())\n"
+        "print(probe.nutation_argument_count())\n"
+    )
+    out = subprocess.run([sys.executable, "-c", code], check=True, capture_output=True, text=True)
+    # 1320: every row of the longitude table's t^0 block has multipliers of its
+    # own, and every other row of both tables repeats one of them.
+    assert out.stdout.split() == ["5", "1320"]
 
 
 class FailingSequence:
