@@ -20,7 +20,7 @@ import _tavri_native as tn
 from devkit.de421_planets import planetary_routes
 
 LIE = 2 ** 62  # more than any std::vector can hold (at most 2**60 doubles)
-STUBS = pathlib.Path(__file__).resolve().parents[2] / "src" / "module" / "_tavri_native.pyi"
+STUBS = pathlib.Path(__file__).resolve().parents[2] / "stubs" / "_tavri_native.pyi"
 I3 = [[1.0, 0.0, 0.0], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]]
 
 

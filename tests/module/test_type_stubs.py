@@ -1,4 +1,4 @@
-"""The type stubs src/module/_tavri_native.pyi are pybind11-stubgen's output for
+"""The type stubs stubs/_tavri_native.pyi are pybind11-stubgen's output for
 the built module, byte for byte, and the installed distribution carries them
 beside the module and as the stub-only package _tavri_native-stubs. After a
 change to the registered interface, regenerate them with
@@ -14,8 +14,8 @@ import sys
 
 import _tavri_native
 
-COMMITTED = pathlib.Path(__file__).resolve().parents[2] / "src" / "module" / "_tavri_native.pyi"
-REGENERATE = "./.venv/bin/pybind11-stubgen _tavri_native -o src/module"
+COMMITTED = pathlib.Path(__file__).resolve().parents[2] / "stubs" / "_tavri_native.pyi"
+REGENERATE = "./.venv/bin/pybind11-stubgen _tavri_native -o stubs"
 
 
 def generate(out_dir):
@@ -38,7 +38,7 @@ def test_committed_stubs_match_the_built_module(tmp_path):
     if generated != committed:
         diff = "".join(difflib.unified_diff(
             committed.splitlines(True), generated.splitlines(True),
-            "src/module/_tavri_native.pyi", "generated"))
+            "stubs/_tavri_native.pyi", "generated"))
         raise AssertionError(f"the stubs are out of date; regenerate with\n    {REGENERATE}\n{diff}")
 
 
