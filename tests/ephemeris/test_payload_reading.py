@@ -47,6 +47,7 @@ def long_path(kernel_dir):
 
 
 def only_segment(tn, path):
+    """The (start_i, end_i, data_type) triple of the file's one segment."""
     (summary,) = tn.read_daf_catalog(path)["summaries"]
     *_, data_type, start_i, end_i = summary["descriptor"]
     return start_i, end_i, data_type
@@ -69,9 +70,9 @@ def test_every_de421_record_is_jplephems(tn, de421_path):
         for segment in kernel.segments:
             _, _, expected = segment.load_array()
             expected = expected.transpose(1, 0, 2)  # record, component, degree
-            spec = (segment.start_i, segment.end_i, segment.data_type)
-            assert np.array_equal(all_records(handle.load_segment_evaluator(*spec)), expected)
-            own = tn.load_spk_segment_evaluator(de421_path, *spec[:2], True, spec[2])
+            triple = (segment.start_i, segment.end_i, segment.data_type)
+            assert np.array_equal(all_records(handle.load_segment_evaluator(*triple)), expected)
+            own = tn.load_spk_segment_evaluator(de421_path, *triple[:2], True, triple[2])
             assert np.array_equal(all_records(own), expected)
     finally:
         kernel.close()
@@ -82,26 +83,27 @@ def test_long_payload_in_both_byte_orders(tn, long_path, big_endian):
     # little-endian file and from its byte-swapped twin, through each reader,
     # and the states agree bit for bit between the two files.
     expected = long_coefficients()
-    spec = only_segment(tn, long_path)
+    triple = only_segment(tn, long_path)
     big_path = big_endian(long_path)
-    assert spec == only_segment(tn, big_path)
+    assert triple == only_segment(tn, big_path)
     for path, little in ((long_path, True), (big_path, False)):
         handle = tn.open_spk_kernel(path)
-        assert np.array_equal(all_records(handle.load_segment_evaluator(*spec)), expected)
-        own = tn.load_spk_segment_evaluator(path, spec[0], spec[1], little, spec[2])
+        assert np.array_equal(all_records(handle.load_segment_evaluator(*triple)), expected)
+        own = tn.load_spk_segment_evaluator(path, triple[0], triple[1], little, triple[2])
         assert np.array_equal(all_records(own), expected)
-        payload = tn.read_spk_chebyshev_segment_payload(path, spec[0], spec[1], little, spec[2])
+        payload = tn.read_spk_chebyshev_segment_payload(path, triple[0], triple[1], little,
+                                                        triple[2])
         assert np.array_equal(np.array(payload["coefficients"])[:, :, ::-1], expected)
     little_handle, big_handle = tn.open_spk_kernel(long_path), tn.open_spk_kernel(big_path)
     for day in np.linspace(0.0, LONG_RECORDS * 4.0, 97):
         jd = J2000 + float(day)
-        assert (big_handle.segment_position_and_velocity(*spec, jd)
-                == little_handle.segment_position_and_velocity(*spec, jd))
+        assert (big_handle.segment_position_and_velocity(*triple, jd)
+                == little_handle.segment_position_and_velocity(*triple, jd))
 
 
-def set_word(spec, record, word, value):
+def set_word(triple, record, word, value):
     """Sets word `word` (0 MID, 1 RADIUS, 2.. the coefficients) of record `record`."""
-    start_i = spec[0]
+    start_i = triple[0]
 
     def edit(data):
         struct.pack_into("<d", data, (start_i - 1 + record * LONG_RSIZE + word) * 8, value)
@@ -117,17 +119,17 @@ def set_word(spec, record, word, value):
 ])
 def test_a_non_finite_coefficient_is_refused(tn, long_path, patched, record, word, value):
     assert record in BOUNDARY_RECORDS
-    spec = only_segment(tn, long_path)
-    path = patched(long_path, set_word(spec, record, word, value))
+    triple = only_segment(tn, long_path)
+    path = patched(long_path, set_word(triple, record, word, value))
     handle = tn.open_spk_kernel(path)
     for _ in range(2):
         with pytest.raises(ValueError, match="^" + re.escape(NOT_FINITE) + "$"):
-            handle.load_segment_evaluator(*spec)
+            handle.load_segment_evaluator(*triple)
     assert handle.segment_cache_size() == 0
     with pytest.raises(ValueError, match="^" + re.escape(NOT_FINITE) + "$"):
-        tn.load_spk_segment_evaluator(path, spec[0], spec[1], True, spec[2])
+        tn.load_spk_segment_evaluator(path, triple[0], triple[1], True, triple[2])
     # The payload reader passes the value on, in its place.
-    payload = tn.read_spk_chebyshev_segment_payload(path, spec[0], spec[1], True, spec[2])
+    payload = tn.read_spk_chebyshev_segment_payload(path, triple[0], triple[1], True, triple[2])
     component, degree = divmod(word - 2, LONG_DEGREE + 1)
     stored = payload["coefficients"][record][component][LONG_DEGREE - degree]
     assert stored == value or (math.isnan(stored) and math.isnan(value))
@@ -138,55 +140,55 @@ def test_a_non_finite_last_value_of_an_odd_read(tn, de421_path, patched):
     # read of 399 records keeps 15561 values, an odd count whose last value is
     # checked on its own.
     handle = tn.open_spk_kernel(de421_path)
-    (spec,) = [(start_i, end_i, data_type) for _, _, target, _, _, data_type, start_i, end_i
+    (triple,) = [(start_i, end_i, data_type) for _, _, target, _, _, data_type, start_i, end_i
                in (s["descriptor"] for s in handle.catalog()["summaries"]) if target == 301]
 
     def edit(data):
-        struct.pack_into("<d", data, (spec[0] - 1 + 398 * 41 + 40) * 8, math.inf)
+        struct.pack_into("<d", data, (triple[0] - 1 + 398 * 41 + 40) * 8, math.inf)
 
     path = patched(de421_path, edit)
     with pytest.raises(ValueError, match="^" + re.escape(NOT_FINITE) + "$"):
-        tn.open_spk_kernel(path).load_segment_evaluator(*spec)
+        tn.open_spk_kernel(path).load_segment_evaluator(*triple)
 
 
 def test_non_finite_in_a_big_endian_file(tn, long_path, patched, tmp_path):
-    spec = only_segment(tn, long_path)
-    patched_path = patched(long_path, set_word(spec, 1020, 40, math.inf))
+    triple = only_segment(tn, long_path)
+    patched_path = patched(long_path, set_word(triple, 1020, 40, math.inf))
     big = tmp_path / "big.bsp"
     big.write_bytes(byte_swapped(open(patched_path, "rb").read()))
     with pytest.raises(ValueError, match="^" + re.escape(NOT_FINITE) + "$"):
-        tn.open_spk_kernel(str(big)).load_segment_evaluator(*spec)
+        tn.open_spk_kernel(str(big)).load_segment_evaluator(*triple)
     with pytest.raises(ValueError, match="^" + re.escape(NOT_FINITE) + "$"):
-        tn.load_spk_segment_evaluator(str(big), spec[0], spec[1], False, spec[2])
+        tn.load_spk_segment_evaluator(str(big), triple[0], triple[1], False, triple[2])
 
 
 def test_only_the_coefficients_are_checked(tn, long_path, patched):
     # MID and RADIUS are not kept (a record spans INTLEN seconds from INIT):
     # non-finite values there are read past, as before.
-    spec = only_segment(tn, long_path)
+    triple = only_segment(tn, long_path)
 
     def edit(data):
-        set_word(spec, 204, 0, math.nan)(data)
-        set_word(spec, 1500, 1, math.inf)(data)
+        set_word(triple, 204, 0, math.nan)(data)
+        set_word(triple, 1500, 1, math.inf)(data)
 
     path = patched(long_path, edit)
-    assert np.array_equal(all_records(tn.open_spk_kernel(path).load_segment_evaluator(*spec)),
+    assert np.array_equal(all_records(tn.open_spk_kernel(path).load_segment_evaluator(*triple)),
                           long_coefficients())
 
 
 def test_checks_keep_their_order(tn, long_path, patched):
     # A zero INTLEN and a NaN coefficient: the evaluator's check of INIT and
     # INTLEN comes before its check of the coefficients.
-    spec = only_segment(tn, long_path)
+    triple = only_segment(tn, long_path)
 
     def edit(data):
-        set_word(spec, 1500, 7, math.nan)(data)
-        struct.pack_into("<d", data, (spec[1] - 3) * 8, 0.0)  # INTLEN, second trailer word
+        set_word(triple, 1500, 7, math.nan)(data)
+        struct.pack_into("<d", data, (triple[1] - 3) * 8, 0.0)  # INTLEN, second trailer word
 
     path = patched(long_path, edit)
     message = "SpkSegmentEvaluator: init and interval must be finite with interval > 0"
     with pytest.raises(ValueError, match="^" + re.escape(message) + "$"):
-        tn.open_spk_kernel(path).load_segment_evaluator(*spec)
+        tn.open_spk_kernel(path).load_segment_evaluator(*triple)
 
 
 def test_a_non_finite_pck_coefficient_is_refused(tn, pck_path, patched):

@@ -307,16 +307,16 @@ def test_a_parameter_read_by_iteration_takes_the_items_it_gives(name, call, item
     assert call(Claims(items, HUGE)) == call(list(items))
 
 
-def test_a_spec_that_claims_a_length_is_the_tuple_its_iterator_gives(de421_path):
+def test_a_segment_tuple_that_claims_a_length_is_the_tuple_its_iterator_gives(de421_path):
     from jplephem.spk import SPK
 
     segment = SPK.open(de421_path)[0, 4]
-    spec = (segment.start_i, segment.end_i, segment.data_type)
+    segment_range = (segment.start_i, segment.end_i, segment.data_type)
     handle = tn.open_spk_kernel(de421_path)
-    plain = handle.batch_segment_position_and_velocity([spec], 2451545.0)
-    assert handle.batch_segment_position_and_velocity([Claims(spec)], 2451545.0) == plain
+    plain = handle.batch_segment_position_and_velocity([segment_range], 2451545.0)
+    assert handle.batch_segment_position_and_velocity([Claims(segment_range)], 2451545.0) == plain
     with pytest.raises(RuntimeError) as excinfo:
-        handle.batch_segment_position_and_velocity([Claims(spec + (0,))], 2451545.0)
+        handle.batch_segment_position_and_velocity([Claims(segment_range + (0,))], 2451545.0)
     assert str(excinfo.value) == "segment spec must be a 3-tuple of (start_i, end_i, data_type)"
 
 
@@ -348,7 +348,7 @@ def test_a_product_of_lengths_past_a_vector_raises_memory_error(name, call):
 # Sequence parameters of the stubs that take no row, each with the reason.
 UNBOUNDED_ELSEWHERE = {
     # Read by their iterator into specs and requests, without a claimed length
-    # (the spec test above).
+    # (the segment-tuple test above).
     ("NativeSpkKernelHandle.batch_segment_position_and_velocity", "specs"),
     ("NativeSpkKernelHandle.batch_segment_position_requests", "arg0"),
     ("NativePlanetaryEvaluator.evaluate_all_planets_apparent_geocentric_ecliptic",
