@@ -193,7 +193,7 @@ PlanetaryApparentTriple NativePlanetaryEvaluator::apparent_place(std::size_t bod
                                                                  const Vec3& position,
                                                                  const GeometricStates& states,
                                                                  const Mat3& rotation,
-                                                                 double obliquity_rad,
+                                                                 const Mat3& to_ecliptic,
                                                                  bool longitude_only) {
     const GeocentricStates& geocentric = states.geocentric;
     Vec3 v = position;
@@ -210,7 +210,7 @@ PlanetaryApparentTriple NativePlanetaryEvaluator::apparent_place(std::size_t bod
         v = u * L;
     }
     v = apply_aberration_velocity(v, velocity_of(states.earth));
-    const Vec3 ecliptic = Mat3::rotate_x(obliquity_rad, Mat3::mul_vec(rotation, v));
+    const Vec3 ecliptic = Mat3::rotate_x(to_ecliptic, Mat3::mul_vec(rotation, v));
     PlanetaryApparentTriple out;
     out.lon = normalize_degrees(std::atan2(ecliptic.y, ecliptic.x) * kRadToDeg);
     if (longitude_only) return out;
@@ -236,10 +236,13 @@ std::vector<PlanetaryApparentTriple> NativePlanetaryEvaluator::apparent_at_epoch
     for (std::size_t i = 0; i < bodies.size(); ++i) index[i] = body_index(bodies[i]);
 
     const BodyPositions p = light_time_positions(bodies, index, segments, states, jd);
-    const double eps = obliquity_deg * kDegToRad;
+    // The turn about x onto the ecliptic, its sine and cosine taken once for
+    // every body.
+    const Mat3 to_ecliptic = Mat3::rot_x(obliquity_deg * kDegToRad);
     std::vector<PlanetaryApparentTriple> out(bodies.size());
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        out[i] = apparent_place(index[i], p[index[i]], states, rotation, eps, longitude_only);
+        out[i] =
+            apparent_place(index[i], p[index[i]], states, rotation, to_ecliptic, longitude_only);
     }
     return out;
 }
@@ -256,12 +259,12 @@ NativePlanetaryEvaluator::evaluate_all_planets_apparent_geocentric_ecliptic(
                                         &geocentric);
     // The speed is the geometric rate of the ecliptic longitude (frame x axis
     // as equinox): no light time, deflection, aberration or rotation matrix.
-    const double eps = obliquity_deg * kDegToRad;
+    const Mat3 to_ecliptic = Mat3::rot_x(obliquity_deg * kDegToRad);
     std::vector<PlanetaryApparentRow> rows(bodies.size());
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         const State& g = geocentric[body_index(bodies[i])];
-        const Vec3 position = Mat3::rotate_x(eps, position_of(g));
-        const Vec3 velocity = Mat3::rotate_x(eps, velocity_of(g));
+        const Vec3 position = Mat3::rotate_x(to_ecliptic, position_of(g));
+        const Vec3 velocity = Mat3::rotate_x(to_ecliptic, velocity_of(g));
         const double x = position.x;
         const double y = position.y;
         const double vx = velocity.x;

@@ -149,10 +149,11 @@ private:
                                               const GeometricStates& states, double jd);
 
     // Step 3: one body's light-time position deflected, aberrated, turned by
-    // the caller's rotation and about x by the obliquity onto the ecliptic.
+    // the caller's rotation and onto the ecliptic by to_ecliptic, the rot_x of
+    // the obliquity.
     static PlanetaryApparentTriple apparent_place(std::size_t body, const Vec3& position,
                                                   const GeometricStates& states,
-                                                  const Mat3& rotation, double obliquity_rad,
+                                                  const Mat3& rotation, const Mat3& to_ecliptic,
                                                   bool longitude_only);
 
     // Checks the count of public specs and admits every public and route spec.

@@ -1,8 +1,8 @@
 // Bindings of the harmograms. The arguments (lists of numbers, (int, float,
 // float) tuples) are converted with the lock held, lists and tuples of floats
-// read in place and float64 arrays copied; each function then releases the lock for its computation and
-// builds its result lists of (harmonic, amplitude, phase_deg) tuples once it
-// is retaken.
+// read in place and float64 arrays copied; each function then releases the
+// lock for its computation and builds its result lists of (harmonic,
+// amplitude, phase_deg) tuples once it is retaken.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 

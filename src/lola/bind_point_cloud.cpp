@@ -1,7 +1,8 @@
 // Bindings of the point cloud, its sky-plane projections and their result
 // records. Coordinate lists are read in place where they are lists or tuples
 // of floats, and copied where they are float64 arrays; the list properties of
-// the records and get_x, get_y and get_z return new lists. Only project_max_radius_per_pa_bin releases the lock.
+// the records and get_x, get_y and get_z return new lists. Only
+// project_max_radius_per_pa_bin releases the lock.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 

@@ -68,8 +68,7 @@ LolaPointCloud LolaPointCloud::filter_by_position_angle(const Vec3& sky_east,
         const Vec3 p{x_[i], y_[i], z_[i]};
         const double east = dot(p, sky_east);
         const double north = dot(p, sky_north);
-        if (std::fabs(east) < kZeroLengthKm &&
-            std::fabs(north) < kZeroLengthKm) {
+        if (std::fabs(east) < kZeroLengthKm && std::fabs(north) < kZeroLengthKm) {
             continue;
         }
         const double pa = position_angle_deg(east, north);

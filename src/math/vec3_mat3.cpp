@@ -134,9 +134,10 @@ Mat3 Mat3::rot_x(double angle_rad) {
     return m;
 }
 
-Vec3 Mat3::rotate_x(double angle_rad, const Vec3& v) {
-    const Mat3 m = rot_x(angle_rad);
-    const auto& r = m.data;
+Vec3 Mat3::rotate_x(double angle_rad, const Vec3& v) { return rotate_x(rot_x(angle_rad), v); }
+
+Vec3 Mat3::rotate_x(const Mat3& rot_x_matrix, const Vec3& v) {
+    const auto& r = rot_x_matrix.data;
     return Vec3{v.x, r[1][1] * v.y + r[1][2] * v.z, r[2][1] * v.y + r[2][2] * v.z};
 }
 

@@ -74,6 +74,10 @@ struct Mat3 {
     // component into +0.0 and makes a component NaN where another one is
     // infinite (0 * inf).
     static Vec3 rotate_x(double angle_rad, const Vec3& v);
+    // The same with the matrix rot_x(angle_rad) made once by the caller, for
+    // many vectors turned by one angle: rotate_x(angle_rad, v) is
+    // rotate_x(rot_x(angle_rad), v).
+    static Vec3 rotate_x(const Mat3& rot_x_matrix, const Vec3& v);
 };
 
 }  // namespace tavri::native

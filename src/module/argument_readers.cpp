@@ -165,6 +165,15 @@ DoubleBuffer::~DoubleBuffer() {
     }
 }
 
+bool double_values_from_buffer(const py::handle& obj, std::vector<double>& out) {
+    const DoubleBuffer buffer{obj, 1};
+    if (!buffer) {
+        return false;
+    }
+    out.assign(buffer.data(), buffer.data() + buffer.size());
+    return true;
+}
+
 bool int32_values_from_buffer(const py::handle& obj, std::vector<std::int32_t>& out) {
     Py_buffer view{};
     if (!acquire_buffer(obj.ptr(), 1, view)) {
@@ -238,23 +247,35 @@ std::int32_t int32_from_object(const py::handle& item) {
 }
 
 std::string string_from_object(const py::handle& item) {
-    if (PyUnicode_CheckExact(item.ptr())) {
-        Py_ssize_t size = 0;
-        if (const char* utf8 = PyUnicode_AsUTF8AndSize(item.ptr(), &size)) {
-            return std::string(utf8, static_cast<std::size_t>(size));
-        }
-        PyErr_Clear();
+    std::string value;
+    if (exact_str_as_utf8(item.ptr(), value)) {
+        return value;
     }
     return py::cast<std::string>(item);
 }
 
+bool exact_str_as_utf8(PyObject* item, std::string& value) {
+    if (!PyUnicode_CheckExact(item)) {
+        return false;
+    }
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(item, &size);
+    if (utf8 == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    value.assign(utf8, static_cast<std::size_t>(size));
+    return true;
+}
+
 std::vector<double> sequence_to_double_vector(const py::sequence& seq, const char* function,
                                               const std::string& label) {
-    if (const DoubleBuffer buffer{seq, 1}) {
-        if (buffer.size() == 0) {
+    std::vector<double> out;
+    if (double_values_from_buffer(seq, out)) {
+        if (out.empty()) {
             throw std::runtime_error(label + " cannot be empty");
         }
-        return std::vector<double>(buffer.data(), buffer.data() + buffer.size());
+        return out;
     }
     return sequence_to_vector<double>(seq, function, label, double_at);
 }

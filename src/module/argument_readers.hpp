@@ -110,6 +110,15 @@ std::int32_t int32_from_object(const py::handle& item);
 // or a bytearray; otherwise its cast error, RuntimeError).
 std::string string_from_object(const py::handle& item);
 
+// The UTF-8 bytes of an exact str into value, without the cast; false (value
+// unchanged, no Python error set) for any other object and for a str that
+// cannot be encoded, which the cast then takes.
+bool exact_str_as_utf8(PyObject* item, std::string& value);
+
+// The values of a one-dimensional DoubleBuffer of obj into out; false (out
+// unchanged, no Python error set) when obj exports none.
+bool double_values_from_buffer(const py::handle& obj, std::vector<double>& out);
+
 // The items of a C-contiguous one-dimensional buffer of integers in the
 // machine's byte order (struct formats b, h, i, l, q and B, H, I, L, Q) that
 // an object of a type DoubleBuffer takes exports, into out, when every item

@@ -33,21 +33,10 @@ bool float_in_place(PyObject* item, double& value) {
     return true;
 }
 
-// The values of a one-dimensional float64 buffer of seq into out; false when
-// seq exports none.
-bool floats_from_buffer(py::handle seq, std::vector<double>& out) {
-    const DoubleBuffer buffer{seq, 1};
-    if (!buffer) {
-        return false;
-    }
-    out.assign(buffer.data(), buffer.data() + buffer.size());
-    return true;
-}
-
 // A row read in place (an exact list or tuple of exact floats) or from its
 // buffer.
 bool row_in_place(PyObject* item, std::vector<double>& row) {
-    return items_in_place<float_in_place>(item, row) || floats_from_buffer(item, row);
+    return items_in_place<float_in_place>(item, row) || double_values_from_buffer(item, row);
 }
 
 // The rows of a two-dimensional float64 buffer of seq into out; false when
@@ -66,25 +55,10 @@ bool rows_from_buffer(py::handle seq, std::vector<std::vector<double>>& out) {
     return true;
 }
 
-// An exact str as its UTF-8 bytes; false for a str that cannot be encoded.
-bool string_in_place(PyObject* item, std::string& value) {
-    if (!PyUnicode_CheckExact(item)) {
-        return false;
-    }
-    Py_ssize_t size = 0;
-    const char* utf8 = PyUnicode_AsUTF8AndSize(item, &size);
-    if (utf8 == nullptr) {
-        PyErr_Clear();
-        return false;
-    }
-    value.assign(utf8, static_cast<std::size_t>(size));
-    return true;
-}
-
 }  // namespace
 
 bool load_list(py::handle src, bool convert, std::vector<double>& out, const ParameterName& name) {
-    return items_in_place<float_in_place>(src.ptr(), out) || floats_from_buffer(src, out) ||
+    return items_in_place<float_in_place>(src.ptr(), out) || double_values_from_buffer(src, out) ||
            load_items_by_caster(src, convert, out, name);
 }
 
@@ -108,7 +82,7 @@ bool load_list(py::handle src, bool convert, std::vector<std::vector<double>>& o
 
 bool load_list(py::handle src, bool convert, std::vector<std::string>& out,
                const ParameterName& name) {
-    return items_in_place<string_in_place>(src.ptr(), out) ||
+    return items_in_place<exact_str_as_utf8>(src.ptr(), out) ||
            load_items_by_caster(src, convert, out, name);
 }
 

@@ -36,33 +36,27 @@ std::mutex g_lsk_mutex;
 NaifLskState g_lsk_state;
 
 // The "C" locale, so that a comma-decimal process locale cannot change how
-// 32.184 is read: created for one load (or one call of a public row helper)
-// and freed when it ends, however it ends.
-class CLocale {
-public:
-    CLocale() : locale_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0))) {
-        if (locale_ == static_cast<locale_t>(0)) {
-            throw std::runtime_error(
-                "load_naif_lsk: could not create the C locale for reading numbers");
-        }
+// 32.184 is read. Created once and kept for the life of the process. A C
+// library that cannot create it gets std::runtime_error "load_naif_lsk: could
+// not create the C locale for reading numbers" rather than numbers read
+// through a null locale; each public entry asks for it before it reads
+// anything.
+locale_t c_locale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) {
+        throw std::runtime_error(
+            "load_naif_lsk: could not create the C locale for reading numbers");
     }
-    CLocale(const CLocale&) = delete;
-    CLocale& operator=(const CLocale&) = delete;
-    ~CLocale() { freelocale(locale_); }
-
-    locale_t get() const { return locale_; }
-
-private:
-    locale_t locale_;
-};
+    return locale;
+}
 
 // std::stod's reading (leading white space, a leading number, the rest
 // ignored) independent of the process locale, with fixed messages.
-double parse_leading_double(const std::string& text, locale_t c_locale) {
+double parse_leading_double(const std::string& text) {
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
-    const double value = strtod_l(begin, &end, c_locale);
+    const double value = strtod_l(begin, &end, c_locale());
     if (end == begin) {
         throw std::invalid_argument("invalid stod argument");
     }
@@ -74,11 +68,11 @@ double parse_leading_double(const std::string& text, locale_t c_locale) {
 
 // std::stoi's reading (base 10, leading white space, an optional sign and
 // digits, the rest ignored), with fixed messages.
-int parse_leading_int(const std::string& text, locale_t c_locale) {
+int parse_leading_int(const std::string& text) {
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
-    const long value = strtol_l(begin, &end, 10, c_locale);
+    const long value = strtol_l(begin, &end, 10, c_locale());
     if (end == begin) {
         throw std::invalid_argument("invalid stoi argument");
     }
@@ -89,8 +83,8 @@ int parse_leading_int(const std::string& text, locale_t c_locale) {
 }
 
 // A constant such as 1.657D-3.
-double parse_fortran_double(std::string_view text, locale_t c_locale) {
-    return parse_leading_double(replace_fortran_exponent(trim_lsk_text(text)), c_locale);
+double parse_fortran_double(std::string_view text) {
+    return parse_leading_double(replace_fortran_exponent(trim_lsk_text(text)));
 }
 
 // The whole file, read with a bound: std::runtime_error once it has given
@@ -126,15 +120,14 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 }
 
 // The value of "KEY = value": the text after the first '=', or the whole line.
-double key_value(std::string_view line, locale_t c_locale) {
+double key_value(std::string_view line) {
     const std::size_t eq = line.find('=');
-    return parse_fortran_double(eq == std::string_view::npos ? line : line.substr(eq + 1),
-                                c_locale);
+    return parse_fortran_double(eq == std::string_view::npos ? line : line.substr(eq + 1));
 }
 
 // "DELTET/M = ( m0 m1 )": two numbers between the first '(' and the first ')'
 // after it (to the end of the line without ')'; the whole line without '(').
-void parse_mean_anomaly(std::string_view line, NaifLskState& state, locale_t c_locale) {
+void parse_mean_anomaly(std::string_view line, NaifLskState& state) {
     const std::size_t open = line.find('(');
     std::string_view inner = open == std::string_view::npos ? line : line.substr(open + 1);
     const std::size_t close = inner.find(')');
@@ -149,55 +142,16 @@ void parse_mean_anomaly(std::string_view line, NaifLskState& state, locale_t c_l
         }
         inner = inner.substr(start);
         const std::size_t stop = std::min(inner.find_first_of(kTrimmed), inner.size());
-        value = parse_fortran_double(inner.substr(0, stop), c_locale);
+        value = parse_fortran_double(inner.substr(0, stop));
         inner = inner.substr(stop);
     }
     state.m0 = values[0];
     state.m1 = values[1];
 }
 
-// parse_naif_date_token and parse_delta_at_row, with the caller's C locale.
-double date_token_jd(std::string_view token, locale_t c_locale) {
-    if (token.size() <= 1 || token.front() != '@') {
-        throw std::runtime_error("Invalid NAIF date token in LSK: " + quoted_text(token));
-    }
-    std::vector<std::string> parts;
-    std::string_view rest = token.substr(1);
-    while (true) {
-        const std::size_t dash = rest.find('-');
-        parts.push_back(trim_lsk_text(rest.substr(0, dash)));
-        if (dash == std::string_view::npos) {
-            break;
-        }
-        rest = rest.substr(dash + 1);
-    }
-    if (parts.size() != 3) {
-        throw std::runtime_error("Unsupported NAIF date token format in LSK: " +
-                                 quoted_text(token));
-    }
-    const int year = parse_leading_int(parts[0], c_locale);
-    const int month = parse_naif_month(parts[1]);
-    const int day = parse_leading_int(parts[2], c_locale);
-    return julian_day(year, month, day, 0.0);
-}
-
-DeltaAtRow delta_at_row(std::string_view row, locale_t c_locale) {
-    const std::string trimmed = trim_lsk_text(row);
-    const std::size_t comma = trimmed.find(',');
-    if (comma == std::string::npos) {
-        throw std::runtime_error("Malformed DELTET/DELTA_AT row in LSK: " + quoted_text(trimmed));
-    }
-    DeltaAtRow out;
-    out.tai_minus_utc =
-        parse_leading_double(trim_lsk_text(std::string_view(trimmed).substr(0, comma)), c_locale);
-    out.jd_utc =
-        date_token_jd(trim_lsk_text(std::string_view(trimmed).substr(comma + 1)), c_locale);
-    return out;
-}
-
-void add_row(std::string_view text, NaifLskState& state, locale_t c_locale) {
+void add_row(std::string_view text, NaifLskState& state) {
     if (!trim_lsk_text(text).empty()) {
-        state.delta_at.push_back(delta_at_row(text, c_locale));
+        state.delta_at.push_back(parse_delta_at_row(text));
     }
 }
 
@@ -234,13 +188,41 @@ int parse_naif_month(std::string_view month) {
 }
 
 double parse_naif_date_token(std::string_view token) {
-    const CLocale c_locale;
-    return date_token_jd(token, c_locale.get());
+    c_locale();  // its failure comes before any other
+    if (token.size() <= 1 || token.front() != '@') {
+        throw std::runtime_error("Invalid NAIF date token in LSK: " + quoted_text(token));
+    }
+    std::vector<std::string> parts;
+    std::string_view rest = token.substr(1);
+    while (true) {
+        const std::size_t dash = rest.find('-');
+        parts.push_back(trim_lsk_text(rest.substr(0, dash)));
+        if (dash == std::string_view::npos) {
+            break;
+        }
+        rest = rest.substr(dash + 1);
+    }
+    if (parts.size() != 3) {
+        throw std::runtime_error("Unsupported NAIF date token format in LSK: " +
+                                 quoted_text(token));
+    }
+    const int year = parse_leading_int(parts[0]);
+    const int month = parse_naif_month(parts[1]);
+    const int day = parse_leading_int(parts[2]);
+    return julian_day(year, month, day, 0.0);
 }
 
 DeltaAtRow parse_delta_at_row(std::string_view row) {
-    const CLocale c_locale;
-    return delta_at_row(row, c_locale.get());
+    c_locale();  // its failure comes before any other
+    const std::string trimmed = trim_lsk_text(row);
+    const std::size_t comma = trimmed.find(',');
+    if (comma == std::string::npos) {
+        throw std::runtime_error("Malformed DELTET/DELTA_AT row in LSK: " + quoted_text(trimmed));
+    }
+    DeltaAtRow out;
+    out.tai_minus_utc = parse_leading_double(trim_lsk_text(std::string_view(trimmed).substr(0, comma)));
+    out.jd_utc = parse_naif_date_token(trim_lsk_text(std::string_view(trimmed).substr(comma + 1)));
+    return out;
 }
 
 NaifLskState parse_naif_lsk(const std::string& path) {
@@ -252,7 +234,7 @@ NaifLskState parse_naif_lsk(const std::string& path) {
         throw std::runtime_error("Could not open NAIF LSK: " + quoted_text(path));
     }
     const std::string content = read_bounded(file, path);
-    const CLocale c_locale;
+    c_locale();  // its failure comes before any other
     NaifLskState state;
     state.path = path;
     bool in_table = false;
@@ -269,23 +251,23 @@ NaifLskState parse_naif_lsk(const std::string& path) {
         const std::string_view view(line);
         if (in_table) {
             const std::size_t close = view.find(')');
-            add_row(view.substr(0, close), state, c_locale.get());
+            add_row(view.substr(0, close), state);
             in_table = close == std::string_view::npos;
         } else if (starts_with(view, "DELTET/DELTA_T_A")) {
-            state.delta_t_a = key_value(view, c_locale.get());
+            state.delta_t_a = key_value(view);
         } else if (starts_with(view, "DELTET/K")) {
-            state.k = key_value(view, c_locale.get());
+            state.k = key_value(view);
         } else if (starts_with(view, "DELTET/EB")) {
-            state.eb = key_value(view, c_locale.get());
+            state.eb = key_value(view);
         } else if (starts_with(view, "DELTET/M")) {
-            parse_mean_anomaly(view, state, c_locale.get());
+            parse_mean_anomaly(view, state);
         } else if (starts_with(view, "DELTET/DELTA_AT")) {
             const std::size_t open = view.find('(');
             in_table = true;
             if (open != std::string_view::npos) {
                 const std::string_view rest = view.substr(open + 1);
                 const std::size_t close = rest.find(')');
-                add_row(rest.substr(0, close), state, c_locale.get());
+                add_row(rest.substr(0, close), state);
                 in_table = close == std::string_view::npos;
             }
         }
