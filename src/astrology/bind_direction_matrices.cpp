@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "astrology/direction_matrices.hpp"
+#include "math/bind_converters.hpp"
 #include "module/argument_readers.hpp"
 #include "module/registration.hpp"
 #include "module/result_builders.hpp"
@@ -92,19 +93,21 @@ py::list arc_matrix_to_list(const DirectionArcMatrix& matrix) {
 }  // namespace
 
 void register_speculum_point(py::module_& m) {
-    py::class_<NativeSpeculumPoint>(m, "NativeSpeculumPoint")
-        .def(py::init([](std::string name, double lon, double lat, double ra, double dec,
+    using Name = convert::Named<convert::Utf8Text, "NativeSpeculumPoint", "name">;
+    py::class_<NativeSpeculumPoint> point(m, "NativeSpeculumPoint");
+    point
+        .def(py::init([](const Name& name, double lon, double lat, double ra, double dec,
                          double ha, double dsa, double nsa, bool upper, double f,
                          bool is_eastern) {
-                 return NativeSpeculumPoint{std::move(name), lon, lat, ra, dec, ha, dsa, nsa,
+                 return NativeSpeculumPoint{name.value, lon, lat, ra, dec, ha, dsa, nsa,
                                             upper, f, is_eastern};
              }),
              py::arg("name") = "", py::arg("lon") = 0.0, py::arg("lat") = 0.0,
              py::arg("ra") = 0.0, py::arg("dec") = 0.0, py::arg("ha") = 0.0,
              py::arg("dsa") = 0.0, py::arg("nsa") = 0.0, py::arg("upper") = true,
-             py::arg("f") = 0.0, py::arg("is_eastern") = false)
-        .def_readwrite("name", &NativeSpeculumPoint::name)
-        .def_readwrite("lon", &NativeSpeculumPoint::lon)
+             py::arg("f") = 0.0, py::arg("is_eastern") = false);
+    convert::def_text_property<"NativeSpeculumPoint", "name">(point, &NativeSpeculumPoint::name);
+    point.def_readwrite("lon", &NativeSpeculumPoint::lon)
         .def_readwrite("lat", &NativeSpeculumPoint::lat)
         .def_readwrite("ra", &NativeSpeculumPoint::ra)
         .def_readwrite("dec", &NativeSpeculumPoint::dec)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "events/eclipses.hpp"
+#include "math/bind_converters.hpp"
 #include "module/registration.hpp"
 #include "module/result_builders.hpp"
 #include "module/type_casters.hpp"
@@ -80,13 +81,13 @@ void register_eclipses(py::module_& m) {
           py::arg("max_separation_deg") = 3.0, py::arg("step_days") = 2.0);
 
     // Made only as results: no Python constructor.
-    py::class_<Event>(m, "Event")
-        .def_readwrite("type", &Event::type)
-        .def_readwrite("t_mid", &Event::t_mid)
+    py::class_<Event> event(m, "Event");
+    convert::def_text_property<"Event", "type">(event, &Event::type);
+    event.def_readwrite("t_mid", &Event::t_mid)
         .def_readwrite("t_start", &Event::t_start)
         .def_readwrite("t_end", &Event::t_end)
-        .def_readwrite("value", &Event::value)
-        .def_readwrite("description", &Event::description);
+        .def_readwrite("value", &Event::value);
+    convert::def_text_property<"Event", "description">(event, &Event::description);
 }
 
 }  // namespace tavri::native

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "math/quoted_text.hpp"
 #include "math/sizes.hpp"
 #include "module/argument_readers.hpp"
 #include "module/result_builders.hpp"
@@ -44,10 +46,10 @@ void append_row(const py::handle& row, std::size_t count, const std::string& lab
 
 }  // namespace
 
-DoubleMatrix sequence_to_double_matrix(const py::sequence& seq, const char* function,
+DoubleMatrix sequence_to_double_matrix(const py::sequence& given, const char* function,
                                        const std::string& label) {
     DoubleMatrix m;
-    if (const DoubleBuffer buffer{seq, 2}) {
+    if (const DoubleBuffer buffer{given, 2}) {
         m.rows = buffer.extent(0);
         if (m.rows == 0) {
             fail(label, " cannot be empty");
@@ -59,6 +61,7 @@ DoubleMatrix sequence_to_double_matrix(const py::sequence& seq, const char* func
         m.values.assign(buffer.data(), buffer.data() + buffer.size());
         return m;
     }
+    const py::object seq = indexable_rows(given);
     m.rows = checked_length_of<double>(seq, function, label);
     if (m.rows == 0) {
         fail(label, " cannot be empty");
@@ -76,10 +79,10 @@ DoubleMatrix sequence_to_double_matrix(const py::sequence& seq, const char* func
     return m;
 }
 
-DoubleCube sequence_to_double_cube(const py::sequence& seq, const char* function,
+DoubleCube sequence_to_double_cube(const py::sequence& given, const char* function,
                                    const std::string& label) {
     DoubleCube cube;
-    if (const DoubleBuffer buffer{seq, 3}) {
+    if (const DoubleBuffer buffer{given, 3}) {
         cube.outer = buffer.extent(0);
         if (cube.outer == 0) {
             fail(label, " cannot be empty");
@@ -95,6 +98,7 @@ DoubleCube sequence_to_double_cube(const py::sequence& seq, const char* function
         cube.values.assign(buffer.data(), buffer.data() + buffer.size());
         return cube;
     }
+    const py::object seq = indexable_rows(given);
     cube.outer = checked_length_of<double>(seq, function, label);
     if (cube.outer == 0) {
         fail(label, " cannot be empty");
@@ -126,7 +130,8 @@ DoubleCube sequence_to_double_cube(const py::sequence& seq, const char* function
     return cube;
 }
 
-Mat3 mat3_value_from_sequence(const py::sequence& seq) {
+Mat3 mat3_value_from_sequence(const py::sequence& given) {
+    const py::object seq = indexable_rows(given);
     if (length_of(seq) != 3) {
         throw std::runtime_error("mat3 must have exactly 3 rows");
     }
@@ -143,7 +148,8 @@ Mat3 mat3_value_from_sequence(const py::sequence& seq) {
     return m;
 }
 
-Vec3 vec3_value_from_sequence(const py::sequence& seq) {
+Vec3 vec3_value_from_sequence(const py::sequence& given) {
+    const py::object seq = indexable_rows(given);
     if (length_of(seq) != 3) {
         throw std::runtime_error("vec3 must have exactly 3 components");
     }
@@ -151,6 +157,30 @@ Vec3 vec3_value_from_sequence(const py::sequence& seq) {
     const double y = double_at(seq, 1);
     const double z = double_at(seq, 2);
     return Vec3{x, y, z};
+}
+
+bool load_utf8_text(py::handle src, bool convert, std::string& text, const ParameterName& name) {
+    PyObject* obj = src.ptr();
+    if (PyBytes_Check(obj) || PyByteArray_Check(obj)) {
+        const bool is_bytes = PyBytes_Check(obj);
+        const char* data = is_bytes ? PyBytes_AS_STRING(obj) : PyByteArray_AS_STRING(obj);
+        const Py_ssize_t size = is_bytes ? PyBytes_GET_SIZE(obj) : PyByteArray_GET_SIZE(obj);
+        // The decoder that reads the field back as a str decides.
+        PyObject* decoded = PyUnicode_DecodeUTF8(data, size, "strict");
+        if (decoded == nullptr) {
+            PyErr_Clear();
+            throw std::invalid_argument(
+                std::string(name.function) + ": " + name.argument + " is not UTF-8: " +
+                quoted_text(std::string_view(data, static_cast<std::size_t>(size))));
+        }
+        Py_DECREF(decoded);
+    }
+    py::detail::make_caster<std::string> caster;
+    if (!caster.load(src, convert)) {
+        return false;
+    }
+    text = py::detail::cast_op<std::string&&>(std::move(caster));
+    return true;
 }
 
 py::tuple vec3_to_tuple(const Vec3& v) { return tuple_of(v.x, v.y, v.z); }

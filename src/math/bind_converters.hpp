@@ -10,6 +10,9 @@
 // and the label, and a number of values whose product overflows or exceeds
 // what a vector can hold with std::bad_alloc (MemoryError "std::bad_alloc"),
 // before anything is reserved.
+//
+// The text of a str field (Utf8Text) is checked here too, since its message
+// quotes the text as math/quoted_text.hpp does.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -18,10 +21,42 @@
 
 #include "math/arrays.hpp"
 #include "math/vec3_mat3.hpp"
+#include "module/type_casters.hpp"
 
 namespace tavri::native::convert {
 
 namespace py = pybind11;
+
+// The value of a str field of a bound class, or of the constructor argument
+// that sets it: what the binding library's std::string caster takes (a str
+// as UTF-8, a bytes or a bytearray as it stands), except bytes that are not
+// UTF-8, which could not be read back as a str: those are refused with
+// std::invalid_argument (ValueError) "<function>: <argument> is not UTF-8:
+// <the bytes quoted>", for example "Event: description is not UTF-8: \xff".
+// Bound only through Named.
+struct Utf8Text {
+    std::string value;
+};
+
+// Loads src into text as the binding library's std::string caster would,
+// with the check above.
+bool load_utf8_text(py::handle src, bool convert, std::string& text, const ParameterName& name);
+
+// Registers the read/write str property `Field` of the class `Class` over
+// member as the binding library registers a std::string field (the same
+// signatures), assigned through Utf8Text.
+template <FixedName Class, FixedName Field, typename Bound, typename... Options>
+void def_text_property(py::class_<Bound, Options...>& cls, std::string Bound::*member) {
+    const py::cpp_function get(
+        [member](const Bound& self) -> const std::string& { return self.*member; },
+        py::is_method(cls));
+    const py::cpp_function set(
+        [member](Bound& self, const Named<Utf8Text, Class, Field>& text) {
+            self.*member = text.value;
+        },
+        py::is_method(cls));
+    cls.def_property(Field.chars, get, set, py::return_value_policy::reference_internal);
+}
 
 // A sequence of equally long sequences of numbers. Its failures begin with
 // `label`: " cannot be empty", " rows cannot be empty", " rows must have
@@ -51,3 +86,20 @@ py::tuple vec3_to_tuple(const Vec3& v);
 py::tuple mat3_to_nested_tuple(const Mat3& m);
 
 }  // namespace tavri::native::convert
+
+namespace pybind11::detail {
+
+template <tavri::native::convert::FixedName Function, tavri::native::convert::FixedName Argument>
+struct type_caster<
+    tavri::native::convert::Named<tavri::native::convert::Utf8Text, Function, Argument>> {
+    using Parameter =
+        tavri::native::convert::Named<tavri::native::convert::Utf8Text, Function, Argument>;
+    PYBIND11_TYPE_CASTER(Parameter, make_caster<std::string>::name);
+
+    bool load(handle src, bool convert) {
+        return tavri::native::convert::load_utf8_text(src, convert, value.value,
+                                                      {Function.chars, Argument.chars, {}});
+    }
+};
+
+}  // namespace pybind11::detail

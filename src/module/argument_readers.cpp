@@ -36,8 +36,9 @@ std::int32_t int32_at(const py::handle& seq, std::size_t i) {
 // The items of seq, each read by read(seq, i); label + " cannot be empty"
 // when there are none.
 template <typename Value, typename Read>
-std::vector<Value> sequence_to_vector(const py::sequence& seq, const char* function,
+std::vector<Value> sequence_to_vector(const py::sequence& given, const char* function,
                                       const std::string& label, Read read) {
+    const py::object seq = indexable_rows(given);
     const std::size_t n = checked_length_of<Value>(seq, function, label);
     std::vector<Value> out;
     out.reserve(reserve_count(n, length_is_exact(seq)));
@@ -54,16 +55,41 @@ std::vector<Value> sequence_to_vector(const py::sequence& seq, const char* funct
 // few pages, past which the vector grows by its own doubling.
 constexpr std::size_t kClaimedLengthReserve = 4096;
 
+// True when obj's type is the class `name` of the module `module` as it
+// stands imported in sys.modules; false when that module is not imported (no
+// instance of its classes can then exist) or has no such class.
+bool is_exactly_imported_class(PyObject* obj, const char* module, const char* name) {
+    PyObject* imported = PyDict_GetItemString(PyImport_GetModuleDict(), module);
+    if (imported == nullptr) {
+        return false;
+    }
+    PyObject* type = PyObject_GetAttrString(imported, name);
+    if (type == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    const bool same = reinterpret_cast<PyObject*>(Py_TYPE(obj)) == type;
+    Py_DECREF(type);
+    return same;
+}
+
 // The exact types whose buffers DoubleBuffer takes.
 bool exports_double_buffer(PyObject* obj) {
     if (Py_IS_TYPE(obj, &PyMemoryView_Type)) {
         return true;
     }
     // Neither type is reachable through the C API without importing its
-    // module; their full names are fixed, and a class statement gives a type
-    // a plain name without its module.
+    // module, so each is looked up where its module was imported. The type's
+    // name only spares that lookup for every other object: a subclass may
+    // bear the same name, and only the type object itself tells them apart.
     const char* name = Py_TYPE(obj)->tp_name;
-    return std::strcmp(name, "numpy.ndarray") == 0 || std::strcmp(name, "array.array") == 0;
+    if (std::strcmp(name, "numpy.ndarray") == 0) {
+        return is_exactly_imported_class(obj, "numpy", "ndarray");
+    }
+    if (std::strcmp(name, "array.array") == 0) {
+        return is_exactly_imported_class(obj, "array", "array");
+    }
+    return false;
 }
 
 // The type letter of a struct format of one item in the machine's byte order
@@ -82,25 +108,6 @@ char native_item_letter(const char* format) {
     return letter[0] != '\0' && letter[1] == '\0' ? letter[0] : 0;
 }
 
-// obj's C-contiguous buffer of `ndim` dimensions into view, when obj is of a
-// type that DoubleBuffer takes; false (no buffer held, no Python error set)
-// otherwise.
-bool acquire_buffer(PyObject* obj, int ndim, Py_buffer& view) {
-    if (!exports_double_buffer(obj)) {
-        return false;
-    }
-    // C-contiguous implies a plain array of items: an exporter that cannot
-    // give one (a strided view, a Fortran-ordered array) refuses the request.
-    if (PyObject_GetBuffer(obj, &view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) != 0) {
-        PyErr_Clear();
-        return false;
-    }
-    if (view.ndim != ndim) {
-        PyBuffer_Release(&view);
-        return false;
-    }
-    return true;
-}
 
 // The items of a buffer of Int into out; false at the first outside the int32
 // range.
@@ -149,20 +156,42 @@ std::size_t reserve_count(std::size_t n, bool exact) {
     return exact ? n : std::min(n, kClaimedLengthReserve);
 }
 
-DoubleBuffer::DoubleBuffer(const py::handle& obj, int ndim) {
-    if (!acquire_buffer(obj.ptr(), ndim, view_)) {
+ContiguousBuffer::ContiguousBuffer(const py::handle& obj, int ndim) {
+    if (!exports_double_buffer(obj.ptr())) {
         return;
     }
-    held_ = view_.itemsize == sizeof(double) && native_item_letter(view_.format) == 'd';
-    if (!held_) {
-        PyBuffer_Release(&view_);
+    // C-contiguous implies a plain array of items: an exporter that cannot
+    // give one (a strided view, a Fortran-ordered array) refuses the request.
+    if (PyObject_GetBuffer(obj.ptr(), &view_, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) != 0) {
+        PyErr_Clear();
+        return;
+    }
+    held_ = true;
+    if (view_.ndim != ndim) {
+        release();
     }
 }
 
-DoubleBuffer::~DoubleBuffer() {
+void ContiguousBuffer::release() {
     if (held_) {
         PyBuffer_Release(&view_);
+        held_ = false;
     }
+}
+
+DoubleBuffer::DoubleBuffer(const py::handle& obj, int ndim) : buffer_(obj, ndim) {
+    if (buffer_ && !(buffer_.view().itemsize == sizeof(double) &&
+                     native_item_letter(buffer_.view().format) == 'd')) {
+        buffer_.release();
+    }
+}
+
+py::object indexable_rows(const py::handle& obj) {
+    if (Py_IS_TYPE(obj.ptr(), &PyMemoryView_Type) &&
+        PyMemoryView_GET_BUFFER(obj.ptr())->ndim > 1) {
+        return obj.attr("tolist")();
+    }
+    return py::reinterpret_borrow<py::object>(obj);
 }
 
 bool double_values_from_buffer(const py::handle& obj, std::vector<double>& out) {
@@ -175,38 +204,33 @@ bool double_values_from_buffer(const py::handle& obj, std::vector<double>& out) 
 }
 
 bool int32_values_from_buffer(const py::handle& obj, std::vector<std::int32_t>& out) {
-    Py_buffer view{};
-    if (!acquire_buffer(obj.ptr(), 1, view)) {
+    const ContiguousBuffer buffer{obj, 1};
+    if (!buffer) {
         return false;
     }
+    const Py_buffer& view = buffer.view();
     const char letter = native_item_letter(view.format);
     const bool is_signed = letter != 0 && std::strchr("bhilq", letter) != nullptr;
     const bool is_unsigned = letter != 0 && std::strchr("BHILQ", letter) != nullptr;
-    bool read = false;
-    if (is_signed || is_unsigned) {
-        switch (view.itemsize) {
-            case 1:
-                read = is_signed ? int32_items<std::int8_t>(view, out)
-                                 : int32_items<std::uint8_t>(view, out);
-                break;
-            case 2:
-                read = is_signed ? int32_items<std::int16_t>(view, out)
-                                 : int32_items<std::uint16_t>(view, out);
-                break;
-            case 4:
-                read = is_signed ? int32_items<std::int32_t>(view, out)
-                                 : int32_items<std::uint32_t>(view, out);
-                break;
-            case 8:
-                read = is_signed ? int32_items<std::int64_t>(view, out)
-                                 : int32_items<std::uint64_t>(view, out);
-                break;
-            default:
-                break;
-        }
+    if (!is_signed && !is_unsigned) {
+        return false;
     }
-    PyBuffer_Release(&view);
-    return read;
+    switch (view.itemsize) {
+        case 1:
+            return is_signed ? int32_items<std::int8_t>(view, out)
+                             : int32_items<std::uint8_t>(view, out);
+        case 2:
+            return is_signed ? int32_items<std::int16_t>(view, out)
+                             : int32_items<std::uint16_t>(view, out);
+        case 4:
+            return is_signed ? int32_items<std::int32_t>(view, out)
+                             : int32_items<std::uint32_t>(view, out);
+        case 8:
+            return is_signed ? int32_items<std::int64_t>(view, out)
+                             : int32_items<std::uint64_t>(view, out);
+        default:
+            return false;
+    }
 }
 
 py::object item_at(const py::handle& seq, std::size_t i) {

@@ -63,32 +63,57 @@ bool length_is_exact(const py::handle& obj);
 // vector grows as the items are read).
 std::size_t reserve_count(std::size_t n, bool exact);
 
-// The C-contiguous buffer of float64 values in the machine's byte order
-// (format "d", "@d", "=d" or the explicit byte order of the machine, item size
-// 8) with `ndim` dimensions that an object of exactly the type numpy.ndarray,
-// array.array or memoryview exports; empty for any other object or buffer,
-// whose request leaves no Python error set. A subclass is not taken, since its
-// items may be read otherwise than its buffer holds them. Its items are the
-// values that the binding library's cast to double gives the items of the
-// object, bit for bit. Held (and the buffer with it) for the object's scope,
-// with the interpreter lock held.
-class DoubleBuffer {
+// The C-contiguous buffer with `ndim` dimensions that an object of exactly
+// the type numpy.ndarray, array.array or memoryview exports; empty for any
+// other object or buffer, whose request leaves no Python error set. A
+// subclass is not taken, since its items may be read otherwise than its
+// buffer holds them: the type object itself is compared. Held for the
+// object's scope, with the interpreter lock held, and released when the scope
+// ends, whichever way it ends (while it is held, its exporter cannot resize
+// it), or by release().
+class ContiguousBuffer {
 public:
-    DoubleBuffer(const py::handle& obj, int ndim);
-    DoubleBuffer(const DoubleBuffer&) = delete;
-    DoubleBuffer& operator=(const DoubleBuffer&) = delete;
-    ~DoubleBuffer();
+    ContiguousBuffer(const py::handle& obj, int ndim);
+    ContiguousBuffer(const ContiguousBuffer&) = delete;
+    ContiguousBuffer& operator=(const ContiguousBuffer&) = delete;
+    ~ContiguousBuffer() { release(); }
 
     explicit operator bool() const { return held_; }
-    const double* data() const { return static_cast<const double*>(view_.buf); }
-    // The extent of dimension d, and the number of items.
-    std::size_t extent(int d) const { return static_cast<std::size_t>(view_.shape[d]); }
-    std::size_t size() const { return static_cast<std::size_t>(view_.len) / sizeof(double); }
+    const Py_buffer& view() const { return view_; }
+    void release();
 
 private:
     Py_buffer view_{};
     bool held_ = false;
 };
+
+// A ContiguousBuffer of float64 values in the machine's byte order (format
+// "d", "@d", "=d" or the explicit byte order of the machine, item size 8);
+// empty (nothing held) for any other. Its items are the values that the
+// binding library's cast to double gives the items of the object, bit for
+// bit.
+class DoubleBuffer {
+public:
+    DoubleBuffer(const py::handle& obj, int ndim);
+
+    explicit operator bool() const { return static_cast<bool>(buffer_); }
+    const double* data() const { return static_cast<const double*>(buffer_.view().buf); }
+    // The extent of dimension d, and the number of items.
+    std::size_t extent(int d) const { return static_cast<std::size_t>(buffer_.view().shape[d]); }
+    std::size_t size() const {
+        return static_cast<std::size_t>(buffer_.view().len) / sizeof(double);
+    }
+
+private:
+    ContiguousBuffer buffer_;
+};
+
+// obj itself, or, for a memoryview of two or more dimensions, the nested
+// lists of its items (its tolist()): such a view can be neither indexed nor
+// iterated by rows, and its rows are then read as the rows of a numpy array
+// with the same items are read. The readers of numbers and rows take their
+// sequences through it.
+py::object indexable_rows(const py::handle& obj);
 
 // Item i by sequence indexing; a failed read passes the interpreter's
 // exception through.
@@ -147,7 +172,7 @@ template <typename Visit>
 void for_each_item(const py::handle& iterable, Visit&& visit) {
     // Held, so that a visit that drops the caller's last reference (say by
     // changing the dict it came from) cannot free it under the loop.
-    const py::object held = py::reinterpret_borrow<py::object>(iterable);
+    const py::object held = indexable_rows(iterable);
     PyObject* seq = held.ptr();
     if (PyList_CheckExact(seq)) {
         for (Py_ssize_t i = 0; i < PyList_GET_SIZE(seq); ++i) {

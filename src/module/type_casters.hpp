@@ -114,7 +114,7 @@ bool load_generic_list(py::handle src, bool convert, std::vector<Value>& out,
         return false;
     }
     if (py::isinstance<py::sequence>(src)) {
-        return load_sequence_items(src, convert, out, name, load_item);
+        return load_sequence_items(indexable_rows(src), convert, out, name, load_item);
     }
     if (!convert) {
         return false;
@@ -146,6 +146,14 @@ template <typename Value>
 bool load_list(py::handle src, bool convert, std::vector<Value>& out, const ParameterName& name) {
     return load_items_by_caster(src, convert, out, name);
 }
+
+// A parameter taken as the binding library takes T (rows of a fixed-size
+// array, say) and shown alike, except that a memoryview of two or more
+// dimensions is read through indexable_rows, as a numpy array of its shape.
+template <typename T>
+struct NestedRows {
+    T value;
+};
 
 // A result built by the shared builders, shown in signatures as the binding
 // library shows the C++ type T it stands for (std::vector<double> as
@@ -205,6 +213,21 @@ struct type_caster<
     bool load(handle src, bool convert) {
         return tavri::native::convert::load_list(src, convert, value.values,
                                                  {Function.chars, Argument.chars, {}});
+    }
+};
+
+template <typename T>
+struct type_caster<tavri::native::convert::NestedRows<T>> {
+    using Parameter = tavri::native::convert::NestedRows<T>;
+    PYBIND11_TYPE_CASTER(Parameter, make_caster<T>::name);
+
+    bool load(handle src, bool convert) {
+        make_caster<T> rows;
+        if (!rows.load(tavri::native::convert::indexable_rows(src), convert)) {
+            return false;
+        }
+        value.value = cast_op<T&&>(std::move(rows));
+        return true;
     }
 };
 

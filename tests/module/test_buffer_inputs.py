@@ -12,6 +12,9 @@ way out of the call.
 
 import array
 import struct
+import subprocess
+import sys
+import textwrap
 import warnings
 
 import numpy as np
@@ -226,6 +229,22 @@ class Doubled(np.ndarray):
         return np.ndarray.__getitem__(self, i) * 2
 
 
+class DoubledArray(array.array):
+    """An array.array whose items read as twice what its buffer holds."""
+
+    def __getitem__(self, i):
+        return array.array.__getitem__(self, i) * 2
+
+    def __iter__(self):
+        return (self[i] for i in range(len(self)))
+
+
+# Subclasses that bear the full names of the types whose buffers are read:
+# only the type objects tell them apart.
+NAMED_NDARRAY = type("numpy.ndarray", (Doubled,), {})
+NAMED_ARRAY = type("array.array", (DoubledArray,), {})
+assert NAMED_NDARRAY.__name__ == "numpy.ndarray" and NAMED_ARRAY.__name__ == "array.array"
+
 BASE = np.array([0.25, -1.5, 3.0, 7.125])
 MASKED = np.ma.masked_array([1.0, 2.0, 3.0], mask=[False, True, False])
 
@@ -240,6 +259,9 @@ ITEM_PATH_VALUES = {
     "array.array('f')": (array.array("f", [0.25, -1.5]), [0.25, -1.5]),
     "bytearray": (bytearray(b"\x01\x02"), [1.0, 2.0]),
     "ndarray subclass": (BASE.view(Doubled), (2 * BASE).tolist()),
+    "ndarray subclass named numpy.ndarray": (BASE.view(NAMED_NDARRAY), (2 * BASE).tolist()),
+    "array.array subclass named array.array": (NAMED_ARRAY("d", BASE.tolist()),
+                                               (2 * BASE).tolist()),
     "masked array": (MASKED, [1.0, float("nan"), 3.0]),
 }
 
@@ -253,6 +275,69 @@ def test_other_flat_inputs_keep_the_item_path_values(name):
         assert same(tn.LolaPointCloud(given, given, given).get_x(), items)
         assert same(tn.normalize_longitude_bulk(given), tn.normalize_longitude_bulk(items))
         assert same(tn.horner(given, 0.5), tn.horner(items, 0.5))
+
+
+def test_integer_subclasses_keep_the_item_path_values():
+    bins = [0, 1, 1, 3]
+    expected = tn.select_max_radius_per_bin([2 * b for b in bins], BASE.tolist())
+    for given in (np.array(bins).view(NAMED_NDARRAY), NAMED_ARRAY("q", bins)):
+        result = tn.select_max_radius_per_bin(given, BASE.tolist())
+        assert (result.bins, result.point_indices) == (expected.bins, expected.point_indices)
+
+
+I3 = np.eye(3)
+ROTATION = np.array([[0.0, -1.0, 0.0], [1.0, 0.0, 0.0], [0.0, 0.0, 1.0]])
+
+
+def set_mat3_data(rows):
+    m = tn.Mat3()
+    m.data = rows
+    return m.data
+
+
+# (reader, call) of every reader of two-dimensional input: a memoryview of two
+# or more dimensions cannot be indexed by rows (NotImplementedError), so it is
+# read as its nested lists, and gives what the numpy array of its items gives.
+MEMORYVIEW_CALLS = [
+    ("Mat3 constructor", lambda v: tn.Mat3(v).data, ROTATION),
+    ("Mat3.data", set_mat3_data, ROTATION),
+    ("rotation_matrix_multiply", lambda v: tn.rotation_matrix_multiply(v, v), ROTATION),
+    ("rotation_matrix_apply", lambda v: tn.rotation_matrix_apply(v, [1.0, 2.0, 3.0]), ROTATION),
+    ("matrix reader", lambda v: tn.spk_chebyshev_record(v, 0.3), RECORD),
+    ("cube reader", lambda v: tn.spk_chebyshev_series_record(v, 1, 0.3), SERIES),
+    ("DoubleListList", lambda v: tn.harmogram_trace_batch(
+        v, v, True, False, False, False, 0.0, [1], [(1, 1.0, 0.0)]), SAMPLES),
+]
+
+
+def memoryview_forms(a):
+    """a's items as memoryviews: C-contiguous float64 (the form of a cast),
+    float32, and strided (a view of every other row of a larger array)."""
+    wide = np.repeat(a, 2, axis=0)
+    return {"float64": (memoryview(a.tobytes()).cast("d", list(a.shape)), a),
+            "float32": (memoryview(a.astype(np.float32)), a.astype(np.float32)),
+            "strided": (memoryview(wide[::2]), wide[::2])}
+
+
+@pytest.mark.parametrize("reader, call, values", MEMORYVIEW_CALLS,
+                         ids=[c[0] for c in MEMORYVIEW_CALLS])
+def test_memoryviews_of_more_dimensions_read_as_numpy_arrays(reader, call, values):
+    for form, (view, same_items) in memoryview_forms(values).items():
+        assert same(call(view), call(same_items)), form
+
+
+def test_memoryviews_of_more_dimensions_refused_where_numbers_are_due():
+    # Three rows of one number: a vector's length, each item a row.
+    view = memoryview(np.arange(3.0).tobytes()).cast("d", [3, 1])
+    nested = [[0.0], [1.0], [2.0]]
+    for call in (tn.normalize_longitude_bulk, lambda v: tn.horner(v, 0.5),
+                 lambda v: tn.apply_frame_bias(v)):
+        with pytest.raises(Exception) as by_view:
+            call(view)
+        with pytest.raises(Exception) as by_list:
+            call(nested)
+        assert by_view.type is by_list.type
+        assert str(by_view.value).splitlines()[0] == str(by_list.value).splitlines()[0]
 
 
 def incompatible(name):
@@ -350,3 +435,39 @@ def test_buffers_are_released_on_every_way_out():
             buffer.pop()
         q.append(0)
         q.pop()
+
+
+# A 200 MB array.array('b') whose int32 copy (800 MB) cannot fit below an
+# address-space cap of 300 MB above what the child already uses: the copy
+# fails with MemoryError, and the array must still grow afterwards (it
+# cannot while a buffer of it is held).
+RELEASE_AFTER_MEMORY_ERROR = textwrap.dedent("""
+    import array, resource
+    import _tavri_native as tn
+    bins = array.array("b", bytes(200 << 20))
+    with open("/proc/self/status") as status:
+        used = next(int(line.split()[1]) << 10 for line in status if line.startswith("VmSize:"))
+    resource.setrlimit(resource.RLIMIT_AS, (used + (300 << 20), resource.RLIM_INFINITY))
+    for call in (lambda: tn.select_max_radius_per_bin(bins, [1.0]),
+                 lambda: tn.spk_chebyshev_series_bulk_evaluate([[[1.0]]], bins, [0.5], [1.0],
+                                                               False)):
+        try:
+            call()
+        except MemoryError:
+            pass
+        else:
+            raise SystemExit("no MemoryError")
+        bins.append(1)
+        bins.pop()
+    print("released")
+""")
+
+
+@pytest.mark.not_under_sanitizer(
+    "AddressSanitizer reserves terabytes of shadow address space at start-up, so an "
+    "address-space cap cannot be set above the child's use")
+def test_integer_buffer_released_after_memory_error():
+    result = subprocess.run([sys.executable, "-c", RELEASE_AFTER_MEMORY_ERROR],
+                            capture_output=True, text=True, timeout=120)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "released"

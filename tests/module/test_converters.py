@@ -30,18 +30,15 @@ class Bad:
 
 class Cast:
     """pybind11's cast error for an item of a converted sequence that is not a
-    number of the C++ type: a release build names no C++ type, a debug build
-    (no NDEBUG, so pybind11's detailed messages) names it."""
+    number of the C++ type; the module is built with pybind11's detailed
+    messages in every configuration, so the text names the C++ type."""
 
     def __init__(self, python_type, cpp_type):
         self.python_type, self.cpp_type = python_type, cpp_type
 
     def text(self):
-        prefix = f"Unable to cast Python instance of type <class '{self.python_type}'> to C++ type "
-        if native_build.build_type() == "Debug":
-            return prefix + f"'{self.cpp_type}'"
-        return prefix + ("'?' (#define PYBIND11_DETAILED_ERROR_MESSAGES or compile in debug mode "
-                         "for details)")
+        return (f"Unable to cast Python instance of type <class '{self.python_type}'> "
+                f"to C++ type '{self.cpp_type}'")
 
 
 # pybind11's TypeError when no overload takes the arguments; its first line is

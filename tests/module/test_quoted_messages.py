@@ -5,9 +5,11 @@ comes out empty (Python cannot decode it) or cut short (at a NUL). Python's
 decoder is the oracle (tests/support/quoted_text.py).
 
 Every function that takes a str or a path is here if one of its messages
-quotes it. Those that never quote it: the converse mode of the Placidian
-directions (only its first letter is read), the speculum point's name, and the
-kernel file functions, whose messages do not name the path (tests/ephemeris).
+quotes it, and so are the str fields of the bound classes, which refuse bytes
+that would not read back as a str. Those that never quote it: the converse
+mode of the Placidian directions (only its first letter is read), the name of
+a point that is not a NativeSpeculumPoint (it is read and never given back),
+and the kernel file functions (tests/ephemeris).
 The leap-seconds reader's quoting of the file's own text is tested in
 tests/time/test_leap_seconds.py."""
 
@@ -138,3 +140,52 @@ def test_lsk_messages_quote_the_path(tn, naif0012, tmp_path, name):
             tn.load_naif_lsk(path)
         assert str(info.value) == prefix + quoted(path)
     assert tn.jd_utc_to_et_seconds_past_j2000(2451545.0) == before
+
+
+@pytest.fixture(scope="module")
+def event(tn, segment):
+    """An Event: the total lunar eclipse of 2000-01-21 from DE421."""
+    earth = tn.SumEvaluator(segment(3, 0), segment(399, 3))
+    sun = tn.RelativeEvaluator(segment(10, 0), earth)
+    moon = tn.RelativeEvaluator(segment(301, 3), segment(399, 3))
+    (found,) = tn.find_lunar_eclipses(sun, moon, 2451560.0, 2451570.0, 696340.0, 1737.1,
+                                      6378.1366, 1.0)
+    return found
+
+
+# (class, field, set(tn, fixtures, value) returning the object it set).
+TEXT_FIELDS = [
+    ("NativeSpeculumPoint", "name", lambda tn, fx, t: tn.NativeSpeculumPoint(name=t)),
+    ("NativeSpeculumPoint", "name", lambda tn, fx, t: assigned(tn.NativeSpeculumPoint(), "name",
+                                                                t)),
+    ("Event", "type", lambda tn, fx, t: assigned(fx["event"], "type", t)),
+    ("Event", "description", lambda tn, fx, t: assigned(fx["event"], "description", t)),
+]
+
+
+def assigned(obj, field, value):
+    setattr(obj, field, value)
+    return obj
+
+
+@pytest.mark.parametrize("cls, field, store", TEXT_FIELDS,
+                         ids=["constructor", "name", "type", "description"])
+def test_str_fields_give_back_what_they_took(tn, event, cls, field, store):
+    # Bytes that Python cannot decode would be stored and then fail to read
+    # back (UnicodeDecodeError): they are refused with the bytes quoted. Valid
+    # UTF-8, NUL included, is stored and reads back as its str.
+    fixtures = {"event": event}
+    for raw, _ in TEXTS + [(b"caf\xc3\xa9", "UTF-8")]:
+        for given in (raw, bytearray(raw)):
+            try:
+                text = raw.decode("utf-8")
+            except UnicodeDecodeError:
+                before = getattr(event, field) if cls == "Event" else None
+                with pytest.raises(ValueError) as info:
+                    store(tn, fixtures, given)
+                assert str(info.value) == f"{cls}: {field} is not UTF-8: {quoted(raw)}"
+                if cls == "Event":
+                    assert getattr(event, field) == before
+            else:
+                assert getattr(store(tn, fixtures, given), field) == text
+                assert getattr(store(tn, fixtures, text), field) == text
