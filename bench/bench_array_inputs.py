@@ -23,7 +23,7 @@ import time
 import numpy as np
 
 import _tavri_native as tn
-from timing import de421_path
+from timing import de421_path, met_at_least
 
 RNG = np.random.default_rng(23)
 # The arrays may take up to 1.3 times the list time.
@@ -123,7 +123,7 @@ def main():
           f"  target: ratio >= {TARGET_RATIO:.2f} (1 / 1.3)")
     for name, array_time, list_time in rows:
         ratio = list_time / array_time
-        mark = "met" if ratio >= TARGET_RATIO else "not met"
+        mark = met_at_least(ratio, TARGET_RATIO)
         print(f"{name:<{width}}  {array_time * 1e3:7.2f} ms  {list_time * 1e3:7.2f} ms"
               f"  {ratio:6.2f}  {mark}")
 

@@ -23,7 +23,7 @@ import statistics
 import subprocess
 import sys
 
-from timing import de421_path, met, print_table
+from timing import de421_path, met_at_least, print_table
 
 J2000, DAY = 2451545.0, 86400.0
 FIRST_JD = 2455000.25
@@ -117,7 +117,7 @@ def main():
     for name, ours, peer, _ in rows:
         if "CSPICE" in name:
             print(f"target: ratio >= {TARGET_RATIO:g} against CSPICE, {name.split(':')[0]}: "
-                  f"{met(peer / ours >= TARGET_RATIO)}")
+                  f"{met_at_least(peer / ours, TARGET_RATIO)}")
 
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@ import erfa
 import swisseph as swe
 
 import _tavri_native as tn
-from timing import met, per_call_seconds, print_table
+from timing import met_at_least, per_call_seconds, print_table
 
 from devkit.iers_nutation import iers_tables  # the project root, put on the path by timing
 from devkit.native_build import load_probe_module
@@ -106,7 +106,7 @@ def main():
 
     print_table(rows, case="operation")
     print(f"target: nutation_2000a uncached >= {UNCACHED_TARGET:g} x nut06a: "
-          f"{met(rows[0][2] / rows[0][1] >= UNCACHED_TARGET)}")
+          f"{met_at_least(rows[0][2] / rows[0][1], UNCACHED_TARGET)}")
 
 
 if __name__ == "__main__":

@@ -198,7 +198,7 @@ def baseline_measurements(folder):
 
 
 def main():
-    from timing import met, print_table
+    from timing import met_at_most, print_table
 
     folder = os.environ.get("TAVRI_BENCH_BASELINE")
     rounds = {"after": [], "before": [], "native": []}
@@ -246,7 +246,8 @@ def main():
         for c in ("on", "off"):
             small = t[f"evaluate_batch {BATCH_SIZES[0]} gc {c}"]
             growths = [t[f"evaluate_batch {n} gc {c}"] / small for n in BATCH_SIZES]
-            mark = f" (target at most 1.3: {met(max(growths) <= 1.3)})" if c == "on" else ""
+            mark = (f" (target at most 1.3: {met_at_most(max(growths), 1.3)})" if c == "on"
+                    else "")
             print(f"growth, {label}, gc {c}: {', '.join(f'{g:.2f}' for g in growths)}{mark}")
     print()
 

@@ -17,6 +17,8 @@ sys.path.insert(0, str(ROOT))
 
 # Seconds to the unit shown; any other unit names a count, shown as it is.
 SCALES = {"s": 1.0, "ms": 1e3, "us": 1e6, "ns": 1e9}
+# Decimals of the ratios printed, on which the targets are judged.
+RATIO_DIGITS = 2
 
 
 def median_seconds(fn, repeats, warmup=1):
@@ -46,9 +48,22 @@ def per_call_seconds(fn, calls, repeats, warmup=1, unpack=True):
     return median_seconds(run, repeats, warmup) / len(calls)
 
 
-def met(ok):
-    """How a measured value stands against its target."""
-    return "met" if ok else "not met"
+def printed(value, digits=RATIO_DIGITS):
+    """value as it is printed with digits decimals."""
+    return float(f"{value:.{digits}f}")
+
+
+def met_at_least(value, target, digits=RATIO_DIGITS):
+    """How a measured value stands against a target it must reach, judged on
+    the value as printed with digits decimals, so that a table never shows a
+    printed value equal to its target as not met."""
+    return "met" if printed(value, digits) >= target else "not met"
+
+
+def met_at_most(value, target, digits=RATIO_DIGITS):
+    """How a measured value stands against a target it must not pass, judged
+    on the value as printed with digits decimals."""
+    return "met" if printed(value, digits) <= target else "not met"
 
 
 def print_table(rows, case="case", unit="us", least_ratio=None):
@@ -67,9 +82,10 @@ def print_table(rows, case="case", unit="us", least_ratio=None):
     for name, ours, peer, row_unit in rows:
         scale, digits = (SCALES[row_unit], 3) if row_unit in SCALES else (1.0, 0)
         ratio = peer / ours
-        mark = "" if least_ratio is None else f"  {met(ratio >= least_ratio)}"
+        mark = "" if least_ratio is None else f"  {met_at_least(ratio, least_ratio)}"
         print(f"{name:<{name_width}}  {ours * scale:10.{digits}f} {row_unit:<{unit_width}}"
-              f"  {peer * scale:10.{digits}f} {row_unit:<{unit_width}}  {ratio:7.2f}{mark}")
+              f"  {peer * scale:10.{digits}f} {row_unit:<{unit_width}}"
+              f"  {ratio:7.{RATIO_DIGITS}f}{mark}")
 
 
 def de421_path():

@@ -21,8 +21,12 @@ date from its caller.
     python examples/main_job.py [YYYY-MM-DD]
 
 A date it cannot serve (before UTC starts in the leap-seconds kernel, or too
-late for a year of searches inside DE421) is refused in one line on stderr
-with status 2; -h or --help prints the usage.
+late for a year of searches inside DE421), one not of that form or not in the
+calendar, and more than one argument are refused in one line on stderr with
+status 2; -h or --help prints the usage. Both are decided from DE421's known
+coverage and the leap-seconds kernel of devkit/data, before DE421 is written
+or read: they need neither DE421's files nor the test extra (spiceypy, de421,
+numpy) that writes them.
 """
 
 import datetime
@@ -34,9 +38,10 @@ import textwrap
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT))
 
+# The DE421 writers (devkit.de421_planets) need the test extra: CSPICE through
+# spiceypy and the de421 package. They are imported in main once the arguments
+# pass the checks, so that --help and the refusals need neither them nor DE421.
 import _tavri_native as tn  # noqa: E402
-from devkit.de421_planets import (PUBLIC_ROUTE, BODY_ROUTES, BODIES,  # noqa: E402
-                                  ensure_de421_planets_spk)
 from devkit.iers_nutation import iers_tables  # noqa: E402
 from devkit.paths import DATA_DIR  # noqa: E402
 
@@ -69,11 +74,11 @@ REACH_DAYS = STATION_BRACKET_DAYS + RATE_STEP_DAYS
 # The module admits UTC from 1972, where the leap-seconds kernel starts (DE421
 # itself starts in 1899).
 FIRST_DATE = datetime.date(1972, 1, 1)
-
-
-def setup():
-    tn.load_naif_lsk(str(DATA / "naif0012.tls"))
-    tn.set_nutation_2000a_tables(*iers_tables(DATA))
+# DE421 as the de421 package ships it, from its first record to the end of its
+# last (jalpha and jomega, Julian dates TDB): 1899-12-04 to 2200-02-01. The
+# dates served are worked out from it before DE421 is written or read; Sky
+# checks that the kernel covers it.
+DE421_COVERAGE_JD_TDB = (2414992.5, 2524624.5)
 
 
 def utc_to_tdb(jd_utc):
@@ -115,9 +120,10 @@ def direction(lon, lat):
 
 
 class Sky:
-    """DE421 through the module: the planetary evaluator and evaluator graphs."""
+    """DE421 through the module: the planetary evaluator and evaluator graphs,
+    with the public route and the bodies' routes of devkit.de421_planets."""
 
-    def __init__(self, path):
+    def __init__(self, path, public_route, body_routes):
         self.kernel = tn.open_spk_kernel(str(path))
         segment_ids = {}
         starts, ends = [], []
@@ -126,11 +132,15 @@ class Sky:
             segment_ids.setdefault((target, centre), (start_i, end_i, data_type))
             starts.append(start)
             ends.append(end)
-        # Julian dates TDB that every segment covers.
-        self.coverage = (J2000 + max(starts) / 86400.0, J2000 + min(ends) / 86400.0)
-        self.public = [segment_ids[key] for key in PUBLIC_ROUTE]
+        # The Julian dates TDB that every segment covers hold those the dates
+        # served were worked out from.
+        first, last = J2000 + max(starts) / 86400.0, J2000 + min(ends) / 86400.0
+        if first > DE421_COVERAGE_JD_TDB[0] or last < DE421_COVERAGE_JD_TDB[1]:
+            raise RuntimeError(f"{path} covers JD {first} to {last} TDB, not all of DE421's "
+                               f"{DE421_COVERAGE_JD_TDB[0]} to {DE421_COVERAGE_JD_TDB[1]}")
+        self.public = [segment_ids[key] for key in public_route]
         self.routes = {name: [segment_ids[key] for key in route]
-                       for name, route in BODY_ROUTES.items()}
+                       for name, route in body_routes.items()}
         self.planets = tn.NativePlanetaryEvaluator(self.kernel)
 
         def segment(body, centre):
@@ -302,11 +312,12 @@ def calendar_date(jd):
     return datetime.date(year, month, day)
 
 
-def accepted_dates(sky):
-    """The last date served, and the sentence saying which dates are."""
-    start, end = sky.coverage
+def accepted_dates():
+    """The last date served, and the sentence saying which dates are (the
+    leap-seconds kernel loaded)."""
+    start, end = DE421_COVERAGE_JD_TDB
     # The last date whose 00:00 UTC, a year of searches and REACH_DAYS stay
-    # inside the kernel's coverage.
+    # inside DE421's coverage.
     last = calendar_date(tdb_to_utc(end - YEAR_DAYS - REACH_DAYS))
     return last, (f"YYYY-MM-DD, a UTC date from {FIRST_DATE} (the leap-seconds kernel's first "
                   f"year) to {last} (the last whose year of searches, and {REACH_DAYS:g} days "
@@ -337,9 +348,8 @@ def parse_date(args, last):
 
 def main(argv):
     program = pathlib.Path(argv[0]).name
-    setup()
-    sky = Sky(ensure_de421_planets_spk())
-    last, accepted = accepted_dates(sky)
+    tn.load_naif_lsk(str(DATA / "naif0012.tls"))
+    last, accepted = accepted_dates()
     if argv[1:] in (["-h"], ["--help"]):
         print(f"usage: {program} [YYYY-MM-DD]")
         print()
@@ -353,6 +363,11 @@ def main(argv):
     if problem:
         print(f"{program}: {problem}; accepted: {accepted}", file=sys.stderr)
         return 2
+
+    from devkit.de421_planets import (BODIES, BODY_ROUTES, PUBLIC_ROUTE,
+                                      ensure_de421_planets_spk)
+    tn.set_nutation_2000a_tables(*iers_tables(DATA))
+    sky = Sky(ensure_de421_planets_spk(), PUBLIC_ROUTE, BODY_ROUTES)
 
     jd_utc = tn.julian_day(date.year, date.month, date.day, 0.0)
     jd = utc_to_tdb(jd_utc)
@@ -404,9 +419,9 @@ def main(argv):
     print(f"Eclipses, {date.isoformat()} to one year later, seen from the Earth's centre "
           f"(times UTC)")
     # The module's searches find the eclipses on the geometric places; each is
-    # refined on the apparent ones (the times move by up to a minute), and
-    # dropped should its discs no longer overlap there (none does from 1972 to
-    # 2200).
+    # refined on the apparent ones, and dropped should its discs no longer
+    # overlap there (none does from 1972 to 2200). The times move by some 30
+    # to 50 s, a grazing eclipse's contacts by more (2.87 min for 2027-07-18).
     sun = tn.RelativeEvaluator(sky.sun, sky.earth)
     moon = tn.RelativeEvaluator(sky.moon, sky.earth)
     rows = []

@@ -1,12 +1,15 @@
 """examples/main_job.py as a user runs it, a child of this interpreter: the
-dates it refuses and the one line it refuses them with, the first and last
+dates it refuses and the one line it refuses them with, its usage, both also
+on a fresh clone whose interpreter lacks the test extra, the first and last
 dates it serves, and the 2027 eclipses it prints against skyfield (apparent
 places, and eclipselib) and the published kinds."""
 
 import datetime
 import math
+import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 
@@ -28,10 +31,35 @@ ROW = re.compile(r"^  (\d{4}-\d\d-\d\d \d\d:\d\d)  (solar|lunar), (\w+) +"
                  r"(\d{4}-\d\d-\d\d \d\d:\d\d)  (\d{4}-\d\d-\d\d \d\d:\d\d)$")
 
 
-def run_all(*arg_lists):
+# The import names of the test extra's packages (pyproject.toml): the main job
+# needs them only to write DE421 (spiceypy, de421 and numpy) and to run.
+TEST_EXTRA_IMPORTS = ["pytest", "numpy", "scipy", "spiceypy", "erfa", "jplephem", "de421",
+                      "mpmath", "swisseph", "skyfield", "shapely", "pybind11_stubgen"]
+
+# Run at the interpreter's start (site imports the first sitecustomize on the
+# path): every import of those packages fails as it does where they are not
+# installed.
+BLOCKING_SITECUSTOMIZE = f"""
+import sys
+
+BLOCKED = {TEST_EXTRA_IMPORTS!r}
+
+
+class NotInstalled:
+    def find_spec(self, name, path=None, target=None):
+        if name.partition(".")[0] in BLOCKED:
+            raise ModuleNotFoundError(f"No module named {{name!r}}", name=name)
+        return None
+
+
+sys.meta_path.insert(0, NotInstalled())
+"""
+
+
+def run_all(*arg_lists, script=MAIN_JOB, env=None):
     """(status, stdout, stderr) of the main job run with each list of
     arguments, the runs side by side."""
-    children = [subprocess.Popen([sys.executable, str(MAIN_JOB), *args], cwd=ROOT,
+    children = [subprocess.Popen([sys.executable, str(script), *args], cwd=ROOT, env=env,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
                 for args in arg_lists]
     results = []
@@ -43,6 +71,77 @@ def run_all(*arg_lists):
 
 def run(*args):
     return run_all(args)[0]
+
+
+def files(folder):
+    """Every file and folder under folder but bytecode caches."""
+    return {path.relative_to(folder) for path in folder.rglob("*")
+            if "__pycache__" not in path.parts}
+
+
+class BareClone:
+    """The main job in a copy of examples/ and devkit/ with no build/ (so no
+    DE421 files), run by this interpreter with the test extra blocked."""
+
+    def __init__(self, folder):
+        self.root = folder / "clone"
+        (self.root / "examples").mkdir(parents=True)
+        shutil.copy(MAIN_JOB, self.root / "examples")
+        shutil.copytree(ROOT / "devkit", self.root / "devkit",
+                        ignore=shutil.ignore_patterns("__pycache__"))
+        site = folder / "site"
+        site.mkdir()
+        (site / "sitecustomize.py").write_text(BLOCKING_SITECUSTOMIZE)
+        # Ahead of the path the suite runs with (the sanitizer run's module).
+        self.env = dict(os.environ, PYTHONPATH=os.pathsep.join(
+            [str(site), *filter(None, [os.environ.get("PYTHONPATH")])]))
+        self.script = self.root / "examples" / MAIN_JOB.name
+
+    def run_all(self, *arg_lists):
+        return run_all(*arg_lists, script=self.script, env=self.env)
+
+    def files(self):
+        """Where a run could write DE421: anywhere in the clone."""
+        return files(self.root)
+
+
+class Installed:
+    """The main job where it is, with the test extra and DE421's files."""
+
+    @staticmethod
+    def run_all(*arg_lists):
+        return run_all(*arg_lists)
+
+    @staticmethod
+    def files():
+        return files(ROOT / "build" / "data")
+
+
+@pytest.fixture(scope="module")
+def bare_clone(tmp_path_factory):
+    return BareClone(tmp_path_factory.mktemp("bare"))
+
+
+@pytest.fixture(params=["installed", "bare clone"])
+def job(request):
+    """The main job as installed, and on a bare clone (see BareClone)."""
+    return Installed() if request.param == "installed" else request.getfixturevalue("bare_clone")
+
+
+def test_a_bare_clone_lacks_the_test_extra(tmp_path):
+    # The blocking works: each package of the extra fails to import there, the
+    # module does import, and a date served, which needs DE421, fails for want
+    # of the extra's packages.
+    clone = BareClone(tmp_path)
+    for name in TEST_EXTRA_IMPORTS:
+        result = subprocess.run([sys.executable, "-c", f"import {name}"], env=clone.env,
+                                capture_output=True, text=True)
+        assert result.returncode == 1 and f"No module named '{name}'" in result.stderr, name
+    assert subprocess.run([sys.executable, "-c", "import _tavri_native"],
+                          env=clone.env).returncode == 0
+    status, stdout, stderr = clone.run_all(["2027-01-01"])[0]
+    assert status == 1 and "ModuleNotFoundError: No module named" in stderr
+    assert stdout == ""
 
 
 @pytest.fixture(scope="module")
@@ -81,37 +180,53 @@ def test_coverage_is_de421s(coverage):
     assert coverage == (2414992.5, 2524624.5)
 
 
-def test_refusals_are_one_line_with_status_2(last_date):
+# (arguments, what the refusal says before "; accepted: ..."), {last} the last
+# date served and {after} the day after it. None needs DE421 or the test extra.
+REFUSALS = [
+    (["1971-12-31"], "1971-12-31 is before 1972-01-01"),
+    (["0001-01-01"], "0001-01-01 is before 1972-01-01"),
+    (["{after}"], "{after} is after {last}"),
+    (["2199-02-02"], "2199-02-02 is after {last}"),
+    (["9999-12-31"], "9999-12-31 is after {last}"),
+    (["2026-02-30"], "2026-02-30 is not a date (day is out of range for month)"),
+    (["2027-02-29"], "2027-02-29 is not a date (day is out of range for month)"),
+    (["2026-13-01"], "2026-13-01 is not a date (month must be in 1..12)"),
+    (["hello"], "'hello' is not a date of the form YYYY-MM-DD"),
+    (["2026-1-5"], "'2026-1-5' is not a date of the form YYYY-MM-DD"),
+    (["-x"], "'-x' is not a date of the form YYYY-MM-DD"),
+    ([""], "'' is not a date of the form YYYY-MM-DD"),
+    (["2027-01-01", "2027-02-01"], "takes at most one date, got 2 arguments"),
+    (["--help", "2027-01-01"], "takes at most one date, got 2 arguments"),
+    (["-h", "-h", "-h"], "takes at most one date, got 3 arguments"),
+]
+
+
+def test_refusals_are_one_line_with_status_2(job, last_date):
+    # Nothing on stdout, one line on stderr, and no DE421 file written (on a
+    # bare clone, none could be).
     after = last_date + datetime.timedelta(days=1)
     accepted = (f"; accepted: YYYY-MM-DD, a UTC date from 1972-01-01 (the leap-seconds kernel's "
                 f"first year) to {last_date} (the last whose year of searches, and 4.5 days to "
                 f"refine the events at its end, lie inside DE421's coverage, 1899-12-04 to "
                 f"2200-02-01 TDB)\n")
-    cases = [
-        (["1971-12-31"], "1971-12-31 is before 1972-01-01"),
-        (["0001-01-01"], "0001-01-01 is before 1972-01-01"),
-        ([after.isoformat()], f"{after} is after {last_date}"),
-        (["2199-02-02"], f"2199-02-02 is after {last_date}"),
-        (["2026-02-30"], "2026-02-30 is not a date (day is out of range for month)"),
-        (["2026-13-01"], "2026-13-01 is not a date (month must be in 1..12)"),
-        (["hello"], "'hello' is not a date of the form YYYY-MM-DD"),
-        (["2026-1-5"], "'2026-1-5' is not a date of the form YYYY-MM-DD"),
-        (["-x"], "'-x' is not a date of the form YYYY-MM-DD"),
-        (["2027-01-01", "2027-02-01"], "takes at most one date, got 2 arguments"),
-        (["--help", "2027-01-01"], "takes at most one date, got 2 arguments"),
-    ]
-    results = run_all(*(args for args, _what in cases))
+    before = job.files()
+    cases = [([arg.format(last=last_date, after=after) for arg in args],
+              what.format(last=last_date, after=after)) for args, what in REFUSALS]
+    results = job.run_all(*(args for args, _what in cases))
     for (args, what), result in zip(cases, results):
         assert result == (2, "", f"main_job.py: {what}{accepted}"), args
+    assert job.files() == before
 
 
-def test_help_prints_the_usage(last_date):
-    for flag, (status, stdout, stderr) in zip(("--help", "-h"), run_all(["--help"], ["-h"])):
+def test_help_prints_the_usage(job, last_date):
+    before = job.files()
+    for flag, (status, stdout, stderr) in zip(("--help", "-h"), job.run_all(["--help"], ["-h"])):
         assert (status, stderr) == (0, ""), flag
         assert stdout.startswith("usage: main_job.py [YYYY-MM-DD]\n\n"), flag
         text = " ".join(stdout.split())
         assert f"a UTC date from 1972-01-01 (the leap-seconds kernel's first year) to " \
                f"{last_date} " in text, flag
+    assert job.files() == before
 
 
 def test_first_and_last_dates_are_served(last_date):

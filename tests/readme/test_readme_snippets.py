@@ -1,18 +1,23 @@
-"""The Python snippets of README.md run as a user would run them: in file
-order, in one namespace, from the project root; where a `text` block follows a
-snippet, the snippet prints exactly that. The rotation of date that the README
-builds in Python is checked against ERFA."""
+"""The Python snippets of README.md run as the README says to run them: in
+file order, as one file, from a folder other than the project's, by the venv's
+interpreter with the project root on PYTHONPATH; where a `text` block follows a
+snippet, the snippet prints exactly that, and a snippet without one prints
+nothing. The rotation of date that the README builds in Python is checked
+against ERFA."""
 
 import contextlib
 import io
+import os
 import pathlib
 import re
+import subprocess
 
 import numpy as np
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 README = ROOT / "README.md"
+VENV_PYTHON = ROOT / ".venv" / "bin" / "python"
 
 # A fenced block: its opening line (with the info string), its body, its closing fence.
 FENCE = re.compile(r"^```(\w*)\n(.*?)^```\n", re.S | re.M)
@@ -36,37 +41,61 @@ def snippets(text):
     return found
 
 
+def program(blocks):
+    """The snippets as one file, each at the line it has in README.md (blank
+    lines between), so that a traceback's line numbers are the README's."""
+    lines = []
+    for line, code, _expected in blocks:
+        lines += [""] * (line - 1 - len(lines))
+        lines += code.splitlines()
+    return "\n".join(lines) + "\n"
+
+
 @pytest.fixture(scope="module")
-def readme_run():
-    """(namespace, [(line, printed, expected)]) after running every snippet."""
-    blocks = snippets(README.read_text())
+def blocks():
+    found = snippets(README.read_text())
+    assert len(found) >= 8, "the README's Python section has lost its snippets"
+    return found
+
+
+def test_snippets_run_and_print_what_the_readme_shows(blocks, tmp_path):
+    script = tmp_path / "snippets.py"
+    script.write_text(program(blocks))
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    # The README's command; the suite's own PYTHONPATH (the sanitizer run's
+    # module) stays behind the root.
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(
+        [str(ROOT), *filter(None, [os.environ.get("PYTHONPATH")])]))
+    result = subprocess.run([str(VENV_PYTHON), str(script)], cwd=elsewhere, env=env,
+                            capture_output=True, text=True, timeout=600)
+    assert result.returncode == 0, ("the README snippets failed (the line numbers are "
+                                    f"README.md's):\n{result.stderr}")
+    printed = result.stdout
+    offset = 0
+    for line, _code, expected in blocks:
+        expected = expected or ""
+        assert printed[offset:offset + len(expected)] == expected, \
+            f"the README snippet at line {line} (or one before it) prints otherwise"
+        offset += len(expected)
+    assert printed[offset:] == "", "the last README snippet prints more than its text block"
+
+
+@pytest.fixture(scope="module")
+def readme_namespace(blocks, tmp_path_factory):
+    """The namespace of the snippets after running them in this interpreter,
+    from a folder other than the project's."""
     namespace = {"__name__": "__readme__"}
-    results = []
     with pytest.MonkeyPatch.context() as patch:
-        patch.chdir(ROOT)
+        patch.chdir(tmp_path_factory.mktemp("elsewhere"))
         patch.syspath_prepend(str(ROOT))
-        for line, code, expected in blocks:
-            printed = io.StringIO()
-            with contextlib.redirect_stdout(printed):
-                try:
-                    exec(compile(code, f"README.md, the snippet at line {line}", "exec"), namespace)
-                except Exception as error:
-                    raise AssertionError(f"the README snippet at line {line} failed: "
-                                         f"{type(error).__name__}: {error}") from error
-            results.append((line, printed.getvalue(), expected))
-    return namespace, results
-
-
-def test_snippets_run_and_print_what_the_readme_shows(readme_run):
-    _namespace, results = readme_run
-    assert len(results) >= 8, "the README's Python section has lost its snippets"
-    for line, printed, expected in results:
-        if expected is not None:
-            assert printed == expected, f"the README snippet at line {line} prints otherwise"
+        with contextlib.redirect_stdout(io.StringIO()):
+            exec(compile(program(blocks), str(README), "exec"), namespace)
+    return namespace
 
 
 @pytest.mark.parametrize("jd_tt", [2414992.5, 2451545.0, 2461389.500801, 2524624.5])
-def test_rotation_of_date_matches_erfa(readme_run, jd_tt):
+def test_rotation_of_date_matches_erfa(readme_namespace, jd_tt):
     # ERFA's IAU 2006/2000A matrix: the same precession, and ERFA's own IAU
     # 2000A nutation coefficients with the IAU 2006 corrections, where the
     # module evaluates the published R06 tables (cut off at 0.1 microarcsecond).
@@ -74,8 +103,7 @@ def test_rotation_of_date_matches_erfa(readme_run, jd_tt):
     # the ends of DE421 (1900 and 2200): 1e-10 of a unit vector is 21.
     import erfa
 
-    namespace, _results = readme_run
-    matrix, obliquity = namespace["rotation_of_date"](jd_tt)
+    matrix, obliquity = readme_namespace["rotation_of_date"](jd_tt)
     _dpsi, deps = erfa.nut06a(jd_tt, 0.0)
     assert np.abs(np.array(matrix) - erfa.pnm06a(jd_tt, 0.0)).max() < 1e-10
     assert abs(obliquity - np.degrees(erfa.obl06(jd_tt, 0.0) + deps)) * 3.6e9 < 5.0
