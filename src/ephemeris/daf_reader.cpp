@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 #include <unordered_set>
 
+#include "math/quoted_text.hpp"
 #include "math/regular_file.hpp"
 
 namespace tavri::native {
@@ -200,7 +202,8 @@ std::unique_ptr<RegularFile> open_daf_file(const std::string& path) {
         throw std::runtime_error("unable to open DAF file: not a regular file");
     }
     if (file->status() != RegularFile::Status::opened) {
-        throw std::runtime_error("unable to open DAF file");
+        throw std::runtime_error("unable to open DAF file: " + quoted_text(path) + ": " +
+                                 std::generic_category().message(file->error_number()));
     }
     return file;
 }
