@@ -50,11 +50,10 @@ def child_descriptors_of(path):
     return eval(run.stdout)
 
 
-def first_use(tn, kind, handle):
+def first_use(kind, handle):
     """Reads a segment through the handle, as a caller would."""
     if kind == "spk":
-        _, _, _, _, _, data_type, start_i, end_i = handle.catalog()["summaries"][0]["descriptor"]
-        start_et = handle.catalog()["summaries"][0]["descriptor"][0]
+        start_et, *_, data_type, start_i, end_i = handle.catalog()["summaries"][0]["descriptor"]
         handle.segment_position(start_i, end_i, data_type, start_et / DAY + J2000)
     else:
         start, _ = handle.coverage()
@@ -71,7 +70,7 @@ def test_kernel_descriptor_is_close_on_exec_and_closed_by_close(tn, request, cop
     path = os.path.realpath(copy_of(request.getfixturevalue(fixture), "private-" + kind))
     assert descriptors_of(path) == []
     handle = getattr(tn, opener)(path)
-    first_use(tn, kind, handle)
+    first_use(kind, handle)
     # One descriptor, the one opened with O_CLOEXEC: the catalog and the
     # segment were read through it, and no second one was opened.
     [fd] = descriptors_of(path)
