@@ -3,10 +3,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
+#include <system_error>
 #include <unordered_set>
 
+#include "math/quoted_text.hpp"
 #include "math/regular_file.hpp"
 
 namespace tavri::native {
@@ -195,24 +196,21 @@ DafFileInfo parse_daf_file(std::istream& stream) {
     return info;
 }
 
-std::ifstream open_daf_file(const std::string& path) {
-    const RegularFile regular(path);
-    if (regular.status() == RegularFile::Status::not_regular) {
+std::unique_ptr<RegularFile> open_daf_file(const std::string& path) {
+    auto file = std::make_unique<RegularFile>(path);
+    if (file->status() == RegularFile::Status::not_regular) {
         throw std::runtime_error("unable to open DAF file: not a regular file");
     }
-    if (regular.status() != RegularFile::Status::opened) {
-        throw std::runtime_error("unable to open DAF file");
-    }
-    std::ifstream file = regular.stream();
-    if (!file.is_open()) {
-        throw std::runtime_error("unable to open DAF file");
+    if (file->status() != RegularFile::Status::opened) {
+        throw std::runtime_error("unable to open DAF file: " + quoted_text(path) + ": " +
+                                 std::generic_category().message(file->error_number()));
     }
     return file;
 }
 
 DafFileInfo read_daf_file(const std::string& path) {
-    std::ifstream file = open_daf_file(path);
-    return parse_daf_file(file);
+    const std::unique_ptr<RegularFile> file = open_daf_file(path);
+    return parse_daf_file(file->stream());
 }
 
 }  // namespace tavri::native

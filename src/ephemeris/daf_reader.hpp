@@ -19,10 +19,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "math/regular_file.hpp"
 
 namespace tavri::native {
 
@@ -66,14 +68,17 @@ unsigned char* read_daf_record(unsigned char* buffer, std::istream& stream,
 // stream is left wherever the last record read ended.
 DafFileInfo parse_daf_file(std::istream& stream);
 
-// Opens `path` as a binary stream, refusing at once, without blocking, a path
-// that is not a regular file (a FIFO, a device, a directory: see
-// math/regular_file.hpp): std::runtime_error "unable to open DAF file: not a
-// regular file" for those, "unable to open DAF file" when it cannot be
-// opened. Every reader of kernel files opens them through it.
-std::ifstream open_daf_file(const std::string& path);
+// Opens `path` for reading through its stream(), refusing at once, without
+// blocking, a path that is not a regular file (a FIFO, a device, a directory:
+// see math/regular_file.hpp): std::runtime_error "unable to open DAF file: not
+// a regular file" for those, and "unable to open DAF file: <path>: <reason>"
+// when it cannot be opened, with the path quoted (math/quoted_text.hpp) and
+// the system's text of the errno of the failed open (strerror), such as "No
+// such file or directory". Every reader of kernel files opens them through it;
+// the descriptor is closed with the object.
+std::unique_ptr<RegularFile> open_daf_file(const std::string& path);
 
-// Opens `path`, parses its catalog and closes it again.
+// Opens `path` by open_daf_file, parses its catalog and closes it again.
 DafFileInfo read_daf_file(const std::string& path);
 
 // Byte-order helpers shared with the payload readers: a value stored in the

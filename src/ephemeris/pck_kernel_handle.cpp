@@ -27,7 +27,7 @@ NativePckKernelHandle::NativePckKernelHandle(const std::string& kernel_path)
 
 std::shared_ptr<NativePckKernelHandle> open_pck_kernel(const std::string& path) {
     auto handle = std::make_shared<NativePckKernelHandle>(path);
-    DafFileInfo info = parse_daf_file(handle->file_);
+    DafFileInfo info = parse_daf_file(handle->file_->stream());
     if (info.locidw != "DAF/PCK" || info.nd != 2 || info.ni != 5) {
         throw std::runtime_error("PCK catalog requires a DAF/PCK ND=2 NI=5 kernel");
     }
@@ -89,11 +89,11 @@ std::shared_ptr<SpkSegmentEvaluator> NativePckKernelHandle::segment_evaluator(
     }
     // A failed read leaves the stream's error flags set; clear them so that a
     // damaged segment does not spoil later reads of good ones.
-    file_.clear();
+    file_->stream().clear();
     const JdCoverage coverage{et_to_jd(record.start_et), et_to_jd(record.stop_et)};
     auto evaluator = make_chebyshev_segment_evaluator(
         coverage, 2, true,
-        read_spk_chebyshev_payload(file_, record.start_i, record.end_i, info.little_endian, 2, false));
+        read_spk_chebyshev_payload(file_->stream(), record.start_i, record.end_i, info.little_endian, 2, false));
     segment_cache_.emplace(key, evaluator);
     return evaluator;
 }
@@ -138,7 +138,7 @@ void NativePckKernelHandle::close() {
         return;
     }
     segment_cache_.clear();
-    file_.close();
+    file_.reset();
     closed_ = true;
 }
 

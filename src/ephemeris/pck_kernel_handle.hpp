@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +35,9 @@ inline constexpr std::int32_t kDefaultPckFrameClassId = 31008;
 
 class NativePckKernelHandle {
 public:
+    // Opens the file by open_daf_file, whose failures pass through, and keeps
+    // it open until close() (its descriptor is not inherited by child
+    // processes). Reads nothing yet: open_pck_kernel parses the catalog.
     explicit NativePckKernelHandle(const std::string& path);
     NativePckKernelHandle(const NativePckKernelHandle&) = delete;
     NativePckKernelHandle& operator=(const NativePckKernelHandle&) = delete;
@@ -49,6 +51,7 @@ public:
     // rot_z(a3) x rot_x(a2) x rot_z(a1) of the Euler angles: J2000 to body-fixed.
     Mat3 rotation_matrix(double jd_tdb, std::int32_t frame_class_id);
 
+    // Empties the cache and closes the file; a second call does nothing.
     void close();
     std::size_t segment_cache_size();
 
@@ -59,7 +62,7 @@ public:
 private:
     std::shared_ptr<SpkSegmentEvaluator> segment_evaluator(const PckSegmentRecord& record);
 
-    std::ifstream file_;
+    std::unique_ptr<RegularFile> file_;  // null once closed
     std::mutex mutex_;  // guards file_, closed_ and segment_cache_
     bool closed_ = false;
     // Keyed by start_i in the high 32 bits and end_i (as unsigned) in the low.
@@ -69,7 +72,8 @@ private:
 };
 
 // Opens a PCK kernel (LOCIDW "DAF/PCK", ND = 2, NI = 5) of type 2 segments
-// relative to J2000.
+// relative to J2000; the messages of open_daf_file for a file that cannot be
+// opened.
 std::shared_ptr<NativePckKernelHandle> open_pck_kernel(const std::string& path);
 
 }  // namespace tavri::native

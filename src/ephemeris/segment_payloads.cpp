@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
@@ -236,8 +235,8 @@ SpkChebyshevPayload read_spk_chebyshev_payload(std::istream& stream, std::int32_
 SpkChebyshevPayload load_spk_chebyshev_payload(const std::string& path, std::int32_t start_i,
                                                std::int32_t end_i, bool little_endian,
                                                std::int32_t data_type) {
-    std::ifstream file = open_daf_file(path);
-    return read_spk_chebyshev_payload(file, start_i, end_i, little_endian, data_type, true);
+    const std::unique_ptr<RegularFile> file = open_daf_file(path);
+    return read_spk_chebyshev_payload(file->stream(), start_i, end_i, little_endian, data_type, true);
 }
 
 SpkType13Payload read_spk_type13_payload(std::istream& stream, std::int32_t start_i,
@@ -291,8 +290,8 @@ SpkType13Payload read_spk_type13_payload(std::istream& stream, std::int32_t star
 
 SpkType13Payload read_spk_type13_payload(const std::string& path, std::int32_t start_i,
                                          std::int32_t end_i, bool little_endian) {
-    std::ifstream file = open_daf_file(path);
-    return read_spk_type13_payload(file, start_i, end_i, little_endian);
+    const std::unique_ptr<RegularFile> file = open_daf_file(path);
+    return read_spk_type13_payload(file->stream(), start_i, end_i, little_endian);
 }
 
 JdCoverage spk_summary_coverage_jd(const DafSummary& summary) {

@@ -54,7 +54,8 @@ SpkChebyshevPayload read_spk_chebyshev_payload(std::istream& stream, std::int32_
                                                std::int32_t end_i, bool little_endian,
                                                std::int32_t data_type, bool reverse_coefficients);
 
-// Opens `path` and reads with `reverse_coefficients` true.
+// Opens `path` by open_daf_file (whose failures pass through) and reads
+// with `reverse_coefficients` true.
 SpkChebyshevPayload load_spk_chebyshev_payload(const std::string& path, std::int32_t start_i,
                                                std::int32_t end_i, bool little_endian,
                                                std::int32_t data_type);
@@ -63,7 +64,8 @@ SpkChebyshevPayload load_spk_chebyshev_payload(const std::string& path, std::int
 SpkType13Payload read_spk_type13_payload(std::istream& stream, std::int32_t start_i,
                                          std::int32_t end_i, bool little_endian);
 
-// Opens `path` and reads a type 13 payload from it.
+// Opens `path` by open_daf_file (whose failures pass through) and reads a
+// type 13 payload from it.
 SpkType13Payload read_spk_type13_payload(const std::string& path, std::int32_t start_i,
                                          std::int32_t end_i, bool little_endian);
 
@@ -91,8 +93,9 @@ std::shared_ptr<SpkSegmentEvaluator> make_chebyshev_segment_evaluator(
 std::shared_ptr<SpkSegmentEvaluator> make_type13_segment_evaluator(const JdCoverage& coverage,
                                                                    SpkType13Payload&& payload);
 
-// The catalog of `path` (opened and closed again), then the evaluator of the
-// segment (start_i, end_i, data_type), its payload read with `little_endian`.
+// The catalog of `path` (opened by open_daf_file and closed again), then the
+// evaluator of the segment (start_i, end_i, data_type), its payload read with
+// `little_endian`.
 std::shared_ptr<SpkSegmentEvaluator> load_spk_segment_evaluator(const std::string& path,
                                                                 std::int32_t start_i,
                                                                 std::int32_t end_i,

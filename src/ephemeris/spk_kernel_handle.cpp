@@ -50,7 +50,7 @@ NativeSpkKernelHandle::NativeSpkKernelHandle(const std::string& kernel_path,
 std::shared_ptr<NativeSpkKernelHandle> open_spk_kernel(const std::string& path,
                                                        std::uint64_t segment_cache_limit) {
     auto handle = std::make_shared<NativeSpkKernelHandle>(path, segment_cache_limit);
-    DafFileInfo info = parse_daf_file(handle->file_);
+    DafFileInfo info = parse_daf_file(handle->file_->stream());
     if ((info.locidw != "DAF/SPK" && info.locidw != "NAIF/DAF") || info.nd != 2 || info.ni != 6) {
         throw std::runtime_error("native SPK handle requires a DAF/SPK ND=2 NI=6 kernel");
     }
@@ -63,14 +63,14 @@ std::shared_ptr<SpkSegmentEvaluator> NativeSpkKernelHandle::read_segment(const S
     const JdCoverage coverage = spk_summary_coverage_jd(summary);
     // A failed read of another segment leaves the stream's error flags set;
     // they are cleared so that one damaged segment does not spoil later loads.
-    file_.clear();
+    file_->stream().clear();
     if (segment.data_type == 13) {
         return make_type13_segment_evaluator(
-            coverage, read_spk_type13_payload(file_, segment.start_i, segment.end_i, info.little_endian));
+            coverage, read_spk_type13_payload(file_->stream(), segment.start_i, segment.end_i, info.little_endian));
     }
     return make_chebyshev_segment_evaluator(
         coverage, segment.data_type, true,
-        read_spk_chebyshev_payload(file_, segment.start_i, segment.end_i, info.little_endian, segment.data_type,
+        read_spk_chebyshev_payload(file_->stream(), segment.start_i, segment.end_i, info.little_endian, segment.data_type,
                                    false));
 }
 
@@ -154,7 +154,7 @@ void NativeSpkKernelHandle::close() {
     }
     segment_cache_.clear();
     lru_.clear();
-    file_.close();
+    file_.reset();
     closed_ = true;
 }
 

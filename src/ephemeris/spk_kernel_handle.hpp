@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -66,6 +65,9 @@ std::uint64_t parse_segment_cache_limit(const char* text);
 
 class NativeSpkKernelHandle {
 public:
+    // Opens the file by open_daf_file, whose failures pass through, and keeps
+    // it open until close() (its descriptor is not inherited by child
+    // processes). Reads nothing yet: open_spk_kernel parses the catalog.
     NativeSpkKernelHandle(const std::string& path, std::uint64_t segment_cache_limit);
     NativeSpkKernelHandle(const NativeSpkKernelHandle&) = delete;
     NativeSpkKernelHandle& operator=(const NativeSpkKernelHandle&) = delete;
@@ -109,7 +111,7 @@ private:
 
     std::shared_ptr<SpkSegmentEvaluator> read_segment(const SegmentSpec& spec);
 
-    std::ifstream file_;
+    std::unique_ptr<RegularFile> file_;  // null once closed
     std::mutex mutex_;  // guards file_, closed_, lru_ and segment_cache_
     bool closed_ = false;
     const std::uint64_t segment_cache_limit_;
@@ -121,7 +123,8 @@ private:
 };
 
 // Opens an SPK kernel (LOCIDW "DAF/SPK" or "NAIF/DAF", ND = 2, NI = 6) and
-// parses its catalog. The cache limit is passed in: the Python binding reads
+// parses its catalog; the messages of open_daf_file for a file that cannot be
+// opened. The cache limit is passed in: the Python binding reads
 // it from the environment while it holds the interpreter lock.
 std::shared_ptr<NativeSpkKernelHandle> open_spk_kernel(const std::string& path,
                                                        std::uint64_t segment_cache_limit);

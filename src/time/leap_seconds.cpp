@@ -149,9 +149,22 @@ void parse_mean_anomaly(std::string_view line, NaifLskState& state) {
     state.m1 = values[1];
 }
 
-void add_row(std::string_view text, NaifLskState& state) {
-    if (!trim_lsk_text(text).empty()) {
-        state.delta_at.push_back(parse_delta_at_row(text));
+// Reads the rows of a table that has closed, in file order, and adds them to
+// the state; each must be dated after the row added before it (for a second
+// table in the file, its first row after the last row of the first).
+void add_rows(const std::vector<std::string>& rows, NaifLskState& state) {
+    for (const std::string& text : rows) {
+        const std::string trimmed = trim_lsk_text(text);
+        if (trimmed.empty()) {
+            continue;
+        }
+        const DeltaAtRow row = parse_delta_at_row(trimmed);
+        if (!state.delta_at.empty() && !(row.jd_utc > state.delta_at.back().jd_utc)) {
+            throw std::runtime_error(
+                "DELTET/DELTA_AT row is not later than the row before it in LSK: " +
+                quoted_text(trimmed));
+        }
+        state.delta_at.push_back(row);
     }
 }
 
@@ -237,7 +250,20 @@ NaifLskState parse_naif_lsk(const std::string& path) {
     c_locale();  // its failure comes before any other
     NaifLskState state;
     state.path = path;
+    // The text of each row of the open table; they are read when it closes,
+    // so that a file that ends inside its table is refused as such, whatever
+    // its last, perhaps cut, row holds.
     bool in_table = false;
+    std::vector<std::string> table_rows;
+    const auto take_table_text = [&](std::string_view text) {
+        const std::size_t close = text.find(')');
+        table_rows.emplace_back(text.substr(0, close));
+        in_table = close == std::string_view::npos;
+        if (!in_table) {
+            add_rows(table_rows, state);
+            table_rows.clear();
+        }
+    };
     std::string_view rest(content);
     while (!rest.empty()) {
         // Lines as std::getline splits them: at each '\n', the last one
@@ -250,9 +276,7 @@ NaifLskState parse_naif_lsk(const std::string& path) {
         }
         const std::string_view view(line);
         if (in_table) {
-            const std::size_t close = view.find(')');
-            add_row(view.substr(0, close), state);
-            in_table = close == std::string_view::npos;
+            take_table_text(view);
         } else if (starts_with(view, "DELTET/DELTA_T_A")) {
             state.delta_t_a = key_value(view);
         } else if (starts_with(view, "DELTET/K")) {
@@ -265,12 +289,13 @@ NaifLskState parse_naif_lsk(const std::string& path) {
             const std::size_t open = view.find('(');
             in_table = true;
             if (open != std::string_view::npos) {
-                const std::string_view rest = view.substr(open + 1);
-                const std::size_t close = rest.find(')');
-                add_row(rest.substr(0, close), state);
-                in_table = close == std::string_view::npos;
+                take_table_text(view.substr(open + 1));
             }
         }
+    }
+    if (in_table) {
+        throw std::runtime_error("NAIF LSK ends inside its DELTET/DELTA_AT table: " +
+                                 quoted_text(path));
     }
     if (state.delta_at.empty()) {
         throw std::runtime_error("NAIF LSK did not provide any DELTET/DELTA_AT entries: " +

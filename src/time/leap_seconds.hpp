@@ -73,11 +73,28 @@ DeltaAtRow parse_delta_at_row(std::string_view row);
 // Parses the kernel at path into a new state, marked loaded. A path that is
 // not a regular file (a FIFO, a device, a directory) is refused at once,
 // without blocking (math/regular_file.hpp). Reads at most 16 MiB + 1 bytes of
-// the file. Throws std::runtime_error "load_naif_lsk: not a regular file:
-// <path>", "Could not open NAIF LSK: <path>", "load_naif_lsk: reading failed
+// the file.
+//
+// Lines are split at '\n' and trimmed; blank lines are skipped, and the
+// \begindata / \begintext markers mean nothing. A line that starts with
+// DELTET/DELTA_T_A, DELTET/K, DELTET/EB or DELTET/M sets that constant (the
+// naif0012 value stands for a key that is absent). A line that starts with
+// DELTET/DELTA_AT opens the table: its rows "value, @date" follow the first
+// '(' of that line, one per line, up to the first ')' (on that line or a
+// later one). The rows are read once the table has closed; each must be dated
+// after the row before it (strictly, as CSPICE's TTRANS requires, which
+// refuses equal dates with SPICE(BADLEAPSECONDS)), else the rows after it
+// would never be reached by the lookup.
+//
+// Throws std::runtime_error "load_naif_lsk: not a regular file: <path>",
+// "Could not open NAIF LSK: <path>", "load_naif_lsk: reading failed
 // (<reason>): <path>" for a read error, "load_naif_lsk: file holds more than
-// 16777216 bytes, far beyond any leap-seconds kernel: <path>", "NAIF LSK did
-// not provide any DELTET/DELTA_AT entries: <path>", "load_naif_lsk: could not
+// 16777216 bytes, far beyond any leap-seconds kernel: <path>", "NAIF LSK ends
+// inside its DELTET/DELTA_AT table: <path>" for a file that ends before the
+// table's ')' (a cut kernel, which would lose every leap second after the cut;
+// its last, perhaps cut, row is not read), "DELTET/DELTA_AT row is not later
+// than the row before it in LSK: <trimmed row>", "NAIF LSK did not provide
+// any DELTET/DELTA_AT entries: <path>", "load_naif_lsk: could not
 // create the C locale for reading numbers", the messages of the helpers
 // above, and for a number that cannot be read std::invalid_argument "invalid
 // stod argument" / "invalid stoi argument" or std::out_of_range "stod argument

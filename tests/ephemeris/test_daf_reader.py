@@ -1,5 +1,7 @@
 """read_daf_catalog against CSPICE's DAF readers and jplephem, and on hostile files."""
 
+import errno
+import os
 import re
 import struct
 import subprocess
@@ -229,8 +231,10 @@ def test_truncated_files(tn, tmp_path, records, message):
 
 
 def test_missing_file(tn, tmp_path):
-    with pytest.raises(RuntimeError, match="^unable to open DAF file$"):
-        tn.read_daf_catalog(str(tmp_path / "absent.bsp"))
+    path = str(tmp_path / "absent.bsp")
+    with pytest.raises(RuntimeError) as info:
+        tn.read_daf_catalog(path)
+    assert str(info.value) == "unable to open DAF file: " + path + ": " + os.strerror(errno.ENOENT)
 
 
 # The cyclic chains run in a child process with its address space capped at

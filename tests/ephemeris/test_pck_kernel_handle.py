@@ -1,6 +1,8 @@
 """NativePckKernelHandle against CSPICE's PCK frames and numpy's Chebyshev series."""
 
+import errno
 import math
+import os
 import re
 import struct
 import threading
@@ -211,8 +213,10 @@ def test_refused_kernels(tn, request, patched, kernel, edit, message):
 
 
 def test_missing_kernel(tn, tmp_path):
-    with pytest.raises(RuntimeError, match="^unable to open DAF file$"):
-        tn.open_pck_kernel(str(tmp_path / "absent.bpc"))
+    path = str(tmp_path / "absent.bpc")
+    with pytest.raises(RuntimeError) as info:
+        tn.open_pck_kernel(path)
+    assert str(info.value) == "unable to open DAF file: " + path + ": " + os.strerror(errno.ENOENT)
 
 
 def test_damaged_segment_leaves_handle_usable(tn, pck_path, patched):

@@ -1,5 +1,7 @@
 """Payload readers against jplephem and the tables CSPICE wrote, and on bad payloads."""
 
+import errno
+import os
 import re
 import struct
 
@@ -161,10 +163,12 @@ def test_chebyshev_payload_before_the_file_start(tn, tmp_path):
 
 
 def test_missing_payload_file(tn, tmp_path):
-    with pytest.raises(RuntimeError, match="^unable to open DAF file$"):
-        tn.read_spk_chebyshev_segment_payload(str(tmp_path / "absent"), 1, 15, True, 2)
-    with pytest.raises(RuntimeError, match="^unable to open DAF file$"):
-        tn.read_spk_type13_segment_payload(str(tmp_path / "absent"), 1, 15, True)
+    path = str(tmp_path / "absent")
+    message = "unable to open DAF file: " + path + ": " + os.strerror(errno.ENOENT)
+    with pytest.raises(RuntimeError, match="^" + re.escape(message) + "$"):
+        tn.read_spk_chebyshev_segment_payload(path, 1, 15, True, 2)
+    with pytest.raises(RuntimeError, match="^" + re.escape(message) + "$"):
+        tn.read_spk_type13_segment_payload(path, 1, 15, True)
 
 
 def type13_words(n, window_word=3.0, first_epoch=0.0, directory=None):
@@ -240,7 +244,8 @@ def test_file_function_errors(tn, tmp_path, type3_path):
         ((type3_path, start_i, end_i, True, 2), ValueError,
          "SPK segment payload has no matching descriptor coverage"),
         ((str(tmp_path / "absent.bsp"), start_i, end_i, True, data_type), RuntimeError,
-         "unable to open DAF file"),
+         "unable to open DAF file: " + str(tmp_path / "absent.bsp") + ": " +
+         os.strerror(errno.ENOENT)),
     ]
     for args, error, message in cases:
         with pytest.raises(error, match="^" + re.escape(message) + "$"):

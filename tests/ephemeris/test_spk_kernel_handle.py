@@ -1,5 +1,6 @@
 """NativeSpkKernelHandle against CSPICE and jplephem, its cache, bad kernels and threads."""
 
+import errno
 import os
 import re
 import struct
@@ -358,8 +359,10 @@ def test_refused_kernels(tn, request, patched, kernel, edit, message):
 
 
 def test_missing_kernel(tn, tmp_path):
-    with pytest.raises(RuntimeError, match="^unable to open DAF file$"):
-        tn.open_spk_kernel(str(tmp_path / "absent.bsp"))
+    path = str(tmp_path / "absent.bsp")
+    with pytest.raises(RuntimeError) as info:
+        tn.open_spk_kernel(path)
+    assert str(info.value) == "unable to open DAF file: " + path + ": " + os.strerror(errno.ENOENT)
 
 
 def test_naif_daf_identification_is_accepted(tn, type3_path, patched, loaded):

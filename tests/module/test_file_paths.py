@@ -9,14 +9,19 @@ a FIFO would block the open until a writer comes (load_naif_lsk holds the
 interpreter lock meanwhile, so every thread would freeze), /dev/zero never
 ends and a directory reads as an error. Each such call runs in a child
 process with a deadline, so that a call that blocks fails the test instead of
-hanging the suite."""
+hanging the suite.
 
+A path that cannot be opened is refused naming the path and the system's
+reason, the errno that Python's own open() of the same path meets."""
+
+import errno
 import os
 import subprocess
 import sys
 import textwrap
 
 import pytest
+from quoted_text import quoted
 
 import _tavri_native as tn
 
@@ -120,3 +125,66 @@ def test_symlink_to_a_regular_file_is_followed(name, args, tmp_path, de421_path,
     assert "unable to open" not in str(through_link)
     if name == "load_naif_lsk":
         assert tn.jd_utc_to_et_seconds_past_j2000(2451545.0) == 64.18392728473106
+
+
+def unopenable_path(tmp_path, case):
+    """A path that open() refuses, made for one case, as bytes."""
+    folder = bytes(tmp_path)
+    if case == "missing file":
+        return folder + b"/absent.bsp"
+    if case == "name that is not UTF-8":
+        return folder + b"/absent-\xff\xc3.bsp"
+    if case == "dangling symlink":
+        os.symlink(folder + b"/nowhere.bsp", folder + b"/dangling.bsp")
+        return folder + b"/dangling.bsp"
+    if case == "symlink loop":
+        os.symlink(folder + b"/loop-b.bsp", folder + b"/loop-a.bsp")
+        os.symlink(folder + b"/loop-a.bsp", folder + b"/loop-b.bsp")
+        return folder + b"/loop-a.bsp"
+    if case == "empty path":
+        return b""
+    if case == "path longer than PATH_MAX":
+        return folder + b"/d" * (os.pathconf("/", "PC_PATH_MAX") // 2 + 1)
+    if case == "a component that is a file":
+        open(folder + b"/file.bsp", "wb").close()
+        return folder + b"/file.bsp/kernel.bsp"
+    if case == "unreadable file":
+        if os.geteuid() == 0:
+            pytest.skip("root reads a file whatever its mode")
+        open(folder + b"/unreadable.bsp", "wb").close()
+        os.chmod(folder + b"/unreadable.bsp", 0)
+        return folder + b"/unreadable.bsp"
+    raise LookupError(case)
+
+
+OPEN_FAILURES = [  # (case, the errno it stands for)
+    ("missing file", errno.ENOENT),
+    ("name that is not UTF-8", errno.ENOENT),
+    ("dangling symlink", errno.ENOENT),
+    ("symlink loop", errno.ELOOP),
+    ("empty path", errno.ENOENT),
+    ("path longer than PATH_MAX", errno.ENAMETOOLONG),
+    ("a component that is a file", errno.ENOTDIR),
+    ("unreadable file", errno.EACCES),
+]
+
+
+@pytest.mark.parametrize("case, expected_errno", OPEN_FAILURES, ids=[c[0] for c in OPEN_FAILURES])
+@pytest.mark.parametrize("name, args", CALLS, ids=IDS)
+def test_path_that_cannot_be_opened_is_refused_with_path_and_reason(tn, tmp_path, name, args,
+                                                                     case, expected_errno):
+    raw = unopenable_path(tmp_path, case)
+    with pytest.raises(OSError) as python_open:
+        open(raw, "rb")
+    assert python_open.value.errno == expected_errno
+    try:
+        path = raw.decode("utf-8")  # as str where it can be, else as its bytes
+    except UnicodeDecodeError:
+        path = raw
+    with pytest.raises(RuntimeError) as info:
+        getattr(tn, name)(path, *args)
+    if name == "load_naif_lsk":
+        assert str(info.value) == "Could not open NAIF LSK: " + quoted(raw)
+    else:
+        assert str(info.value) == ("unable to open DAF file: " + quoted(raw) + ": " +
+                                   os.strerror(python_open.value.errno))

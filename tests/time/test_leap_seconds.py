@@ -6,6 +6,7 @@ strings. The leap-seconds state is process-wide: each test loads the kernel it
 needs.
 """
 
+import contextlib
 import subprocess
 import sys
 import textwrap
@@ -170,6 +171,119 @@ def test_load_failures_keep_the_previous_kernel(tn, loaded, kernel, text, exc, m
         tn.load_naif_lsk(path)
     assert str(info.value) == message.format(path=path)
     assert tn.jd_utc_to_et_seconds_past_j2000(J2000) == before
+
+
+
+# Files that end inside the DELTET/DELTA_AT table, cut from naif0012 (bytes ->
+# bytes). Read as far as they go, each would lose every leap second after the
+# cut (the first one: a 2030 date 27 s off); each is refused as cut, whatever
+# its last, perhaps cut, row holds, and the kernel loaded before stays.
+def _until(marker, extra=0):
+    return lambda d: d[:d.index(marker) + len(marker) + extra]
+
+
+TABLE_KEY = b"DELTET/DELTA_AT        ="
+CUT_KERNELS = [
+    pytest.param(_until(b"@1972-JAN-1"), id="after the first row, no newline"),
+    pytest.param(_until(b"@2015-JUL-1\n"), id="after a complete row and its newline"),
+    pytest.param(lambda d: _until(b"@2015-JUL-1\n")(d).replace(b"\n", b"\r\n"),
+                 id="after a complete row, CRLF"),
+    pytest.param(_until(b"@2017-J"), id="inside the last row's date"),
+    pytest.param(_until(b"37,", -2), id="inside the last row's value"),
+    pytest.param(_until(b"@2017-JAN-1 "), id="last row and a blank, no ')'"),
+    pytest.param(lambda d: _until(b"@2017-JAN-1")(d) + b"\n\n   \n\t\n",
+                 id="last row, then blank lines"),
+    pytest.param(lambda d: d.replace(b"@2017-JAN-1 )", b"@2017-JAN-1"),
+                 id="')' missing, rest of the file kept"),
+    pytest.param(_until(TABLE_KEY + b" ("), id="right after '('"),
+    pytest.param(_until(TABLE_KEY), id="key line without its '('"),
+]
+
+
+@pytest.mark.parametrize("cut", CUT_KERNELS)
+def test_file_ending_inside_the_table_is_refused_and_keeps_the_kernel(tn, loaded, tmp_path, cut):
+    jd_2030 = tn.julian_day(2030, 1, 1)
+    before = tn.jd_utc_to_et_seconds_past_j2000(jd_2030)
+    path = tmp_path / "cut.tls"
+    path.write_bytes(cut(open(loaded, "rb").read()))
+    with pytest.raises(RuntimeError) as info:
+        tn.load_naif_lsk(str(path))
+    assert str(info.value) == "NAIF LSK ends inside its DELTET/DELTA_AT table: " + str(path)
+    after = tn.jd_utc_to_et_seconds_past_j2000(jd_2030)
+    assert after == before
+    assert after == pytest.approx(spice_et(jd_2030), abs=2.5e-7)  # naif0012's 37 s
+
+
+@contextlib.contextmanager
+def furnished(path):
+    """The kernel furnished in CSPICE on top of naif0012 (its DELTET keys
+    replace naif0012's); unloading it brings naif0012's back."""
+    sp.furnsh(path)
+    try:
+        yield
+    finally:
+        sp.unload(path)
+
+
+# naif0012 with one row's date edited so that it is not later than the row
+# before it; CSPICE's TTRANS refuses each with SPICE(BADLEAPSECONDS), equal
+# dates too.
+@pytest.mark.parametrize("old, new, row", [
+    (b"@2017-JAN-1", b"@2001-JAN-1", "37,   @2001-JAN-1"),
+    (b"@2017-JAN-1", b"@2015-JUL-1", "37,   @2015-JUL-1"),
+    (b"@1999-JAN-1", b"@1990-JAN-1", "32,   @1990-JAN-1"),
+    (b"@1972-JUL-1", b"@1972-JAN-1", "11,   @1972-JAN-1"),
+], ids=["backwards, last row", "equal dates", "backwards, inner row", "equal to the first row"])
+def test_rows_not_in_date_order_are_refused_and_keep_the_kernel(tn, loaded, tmp_path, old, new,
+                                                                row):
+    before = tn.jd_utc_to_et_seconds_past_j2000(J2000)
+    data = open(loaded, "rb").read()
+    assert data.count(old) == 1
+    path = tmp_path / "unordered.tls"
+    path.write_bytes(data.replace(old, new))
+    with pytest.raises(RuntimeError) as info:
+        tn.load_naif_lsk(str(path))
+    assert str(info.value) == "DELTET/DELTA_AT row is not later than the row before it in LSK: " + row
+    assert tn.jd_utc_to_et_seconds_past_j2000(J2000) == before
+    with furnished(str(path)):
+        with pytest.raises(sp.utils.exceptions.SpiceyError, match=r"SPICE\(BADLEAPSECONDS\)"):
+            sp.str2et("2000-01-01T12:00:00")
+
+
+def test_new_messages_quote_the_path_and_the_row(tn, loaded, tmp_path):
+    before = tn.jd_utc_to_et_seconds_past_j2000(J2000)
+    cut = bytes(tmp_path) + b"/cut-\xff.tls"
+    with open(cut, "wb") as f:
+        f.write(b"DELTET/DELTA_AT = ( 32, @1999-JAN-1\n")
+    unordered = tmp_path / "unordered.tls"
+    # The value is read up to its first non-numeric byte; the row is quoted whole.
+    unordered.write_bytes(b"DELTET/DELTA_AT = ( 32, @1999-JAN-1\n 33\xff\x00, @1999-JAN-1 )\n")
+    for path, message in [
+            (cut, "NAIF LSK ends inside its DELTET/DELTA_AT table: " + quoted(cut)),
+            (str(unordered), "DELTET/DELTA_AT row is not later than the row before it in LSK: "
+             + quoted(b"33\xff\x00, @1999-JAN-1"))]:
+        with pytest.raises(RuntimeError) as info:
+            tn.load_naif_lsk(path)
+        assert str(info.value) == message
+    assert tn.jd_utc_to_et_seconds_past_j2000(J2000) == before
+
+
+@pytest.mark.parametrize("table", [
+    "DELTET/DELTA_AT = (\n 10, @1972-JAN-1\n\n 11, @1972-JUL-1\n 32, @1999-JAN-1\n)\n",
+    "DELTET/DELTA_AT = ( 10, @1972-JAN-1\n\t11,@1972-JUL-1\n\n 32, @1999-JAN-1)\nDELTET/K = 1.657D-3\n",
+], ids=["')' on its own line", "')' on the last row's line"])
+def test_hand_written_table_matches_cspice(tn, naif0012, kernel, table):
+    # The same file furnished in CSPICE is the oracle: 10 s from 1972, 11 s
+    # from July 1972, then 32 s from 1999 on, ignoring naif0012's rows between.
+    path = kernel(HEADER + NAIF_CONSTANTS + table)
+    tn.load_naif_lsk(path)
+    with furnished(path):
+        for year, month, day in [(1972, 3, 1), (1980, 1, 1), (1999, 1, 1), (2030, 1, 1)]:
+            jd = tn.julian_day(year, month, day)
+            assert tn.jd_utc_to_et_seconds_past_j2000(jd) == pytest.approx(spice_et(jd), abs=2.5e-7)
+        jd_2030 = tn.julian_day(2030, 1, 1)
+        assert spice_et(jd_2030) == pytest.approx(32 + 32.184 + (jd_2030 - J2000) * 86400.0,
+                                                  abs=2e-3)
 
 
 def test_missing_file(tn, tmp_path):
