@@ -6,10 +6,11 @@ decoder is the oracle (tests/support/quoted_text.py).
 
 Every function that takes a str or a path is here if one of its messages
 quotes it, and so are the str fields of the bound classes, which refuse bytes
-that would not read back as a str. Those that never quote it: the converse
-mode of the Placidian directions (only its first letter is read), the name of
-a point that is not a NativeSpeculumPoint (it is read and never given back),
-and the kernel file functions (tests/ephemeris).
+that would not read back as a str; the kernel file functions, which quote the
+path of a file they cannot open, are in test_file_paths.py. Those that never
+quote it: the converse mode of the Placidian directions (only its first
+letter is read) and the name of a point that is not a NativeSpeculumPoint (it
+is read and never given back).
 The leap-seconds reader's quoting of the file's own text is tested in
 tests/time/test_leap_seconds.py."""
 
