@@ -52,8 +52,7 @@ done_step
 # The probes are off in a plain `pip install .`; the variable reaches
 # scikit-build-core only, not the backends of the extras' source packages.
 # pip's -v passes the build's output through, of which the steps of
-# scikit-build-core (***) and ninja's [n/N] lines are shown (about 106 for
-# a first build).
+# scikit-build-core (***) and ninja's [n/N] lines are shown.
 step "the extras' packages (test${TAVRI_EXTRAS:-}), then the module and the C++ test probes into build/<wheel tag>/"
 # pip's exit status passes the pipe in a file (sh has no pipefail).
 status=build/setup.status
