@@ -21,6 +21,7 @@
 
 #include "math/arrays.hpp"
 #include "math/vec3_mat3.hpp"
+#include "module/result_builders.hpp"
 #include "module/type_casters.hpp"
 
 namespace tavri::native::convert {
@@ -47,15 +48,11 @@ bool load_utf8_text(py::handle src, bool convert, std::string& text, const Param
 // signatures), assigned through Utf8Text.
 template <FixedName Class, FixedName Field, typename Bound, typename... Options>
 void def_text_property(py::class_<Bound, Options...>& cls, std::string Bound::*member) {
-    const py::cpp_function get(
-        [member](const Bound& self) -> const std::string& { return self.*member; },
-        py::is_method(cls));
-    const py::cpp_function set(
+    def_field_property(
+        cls, Field.chars, [member](const Bound& self) -> const std::string& { return self.*member; },
         [member](Bound& self, const Named<Utf8Text, Class, Field>& text) {
             self.*member = text.value;
-        },
-        py::is_method(cls));
-    cls.def_property(Field.chars, get, set, py::return_value_policy::reference_internal);
+        });
 }
 
 // A sequence of equally long sequences of numbers. Its failures begin with

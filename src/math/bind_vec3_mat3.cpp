@@ -3,6 +3,7 @@
 
 #include "math/vec3_mat3.hpp"
 #include "module/registration.hpp"
+#include "module/result_builders.hpp"
 #include "module/type_casters.hpp"
 
 namespace tavri::native {
@@ -20,21 +21,16 @@ void register_vec3_mat3(py::module_& m) {
 
     using Rows = std::array<std::array<double, 3>, 3>;
     py::class_<Mat3> mat3(m, "Mat3");
-    // The data property as the binding library registers a field (the same
-    // signatures), its rows read through NestedRows.
-    const py::cpp_function get_data([](const Mat3& self) -> const Rows& { return self.data; },
-                                    py::is_method(mat3));
-    const py::cpp_function set_data(
-        [](Mat3& self, const convert::NestedRows<Rows>& rows) { self.data = rows.value; },
-        py::is_method(mat3));
     mat3.def(py::init<>())
         .def(py::init([](const convert::NestedRows<Rows>& rows) {
             Mat3 out;
             out.data = rows.value;
             return out;
-        }))
-        .def_property("data", get_data, set_data, py::return_value_policy::reference_internal)
-        .def_static("identity", &Mat3::identity)
+        }));
+    convert::def_field_property(
+        mat3, "data", [](const Mat3& self) -> const Rows& { return self.data; },
+        [](Mat3& self, const convert::NestedRows<Rows>& rows) { self.data = rows.value; });
+    mat3.def_static("identity", &Mat3::identity)
         .def_static("mul_vec", &Mat3::mul_vec)
         .def_static("mul_mat", &Mat3::mul_mat)
         .def_static("compose", &Mat3::compose)

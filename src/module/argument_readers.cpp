@@ -73,8 +73,8 @@ bool is_exactly_imported_class(PyObject* obj, const char* module, const char* na
     return same;
 }
 
-// The exact types whose buffers DoubleBuffer takes.
-bool exports_double_buffer(PyObject* obj) {
+// The exact types whose buffers ContiguousBuffer takes.
+bool is_buffer_read_type(PyObject* obj) {
     if (Py_IS_TYPE(obj, &PyMemoryView_Type)) {
         return true;
     }
@@ -149,7 +149,7 @@ std::size_t checked_length(std::size_t n, std::size_t max_items, const char* fun
 
 bool length_is_exact(const py::handle& obj) {
     PyObject* seq = obj.ptr();
-    return PyList_CheckExact(seq) || PyTuple_CheckExact(seq) || exports_double_buffer(seq);
+    return PyList_CheckExact(seq) || PyTuple_CheckExact(seq) || is_buffer_read_type(seq);
 }
 
 std::size_t reserve_count(std::size_t n, bool exact) {
@@ -157,7 +157,7 @@ std::size_t reserve_count(std::size_t n, bool exact) {
 }
 
 ContiguousBuffer::ContiguousBuffer(const py::handle& obj, int ndim) {
-    if (!exports_double_buffer(obj.ptr())) {
+    if (!is_buffer_read_type(obj.ptr())) {
         return;
     }
     // C-contiguous implies a plain array of items: an exporter that cannot

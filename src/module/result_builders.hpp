@@ -195,6 +195,18 @@ void def_built_property(py::class_<Record, Options...>& cls, const char* name, B
                                py::is_method(cls)));
 }
 
+// Registers the read/write property `name` of cls with the accessors get
+// (const Record& -> the value) and set (Record&, the parameter it is assigned
+// from), made as methods, so that their signatures name `self` as the binding
+// library's own field accessors do. For a field whose assignment takes a
+// parameter type of this module's (a named list, checked text, nested rows).
+template <typename Record, typename... Options, typename Get, typename Set>
+void def_field_property(py::class_<Record, Options...>& cls, const char* name, Get&& get,
+                        Set&& set) {
+    cls.def_property(name, py::cpp_function(std::forward<Get>(get), py::is_method(cls)),
+                     py::cpp_function(std::forward<Set>(set), py::is_method(cls)));
+}
+
 // Registers on `cls` (the class `Class`) the read/write property `Property`
 // of the vector `field`: reading gives a new list of its values (floats, or
 // ints), assigning replaces the whole vector with what a parameter of the
@@ -203,23 +215,17 @@ void def_built_property(py::class_<Record, Options...>& cls, const char* name, B
 template <FixedName Class, FixedName Property, typename Record, typename... Options,
           typename Value>
 void def_list_property(py::class_<Record, Options...>& cls, std::vector<Value> Record::*field) {
-    // Made as methods, so that their signatures name `self` as the binding
-    // library's own field accessors do.
     using Values = Named<List<Value>, Class, Property>;
-    cls.def_property(
-        Property.chars,
-        py::cpp_function(
-            [field](const Record& record) {
-                if constexpr (std::is_same_v<Value, double>) {
-                    return shown_as<std::vector<double>>(double_vector_to_list(record.*field));
-                } else {
-                    return shown_as<std::vector<Value>>(int_vector_to_list(record.*field));
-                }
-            },
-            py::is_method(cls)),
-        py::cpp_function(
-            [field](Record& record, const Values& values) { record.*field = values.values; },
-            py::is_method(cls)));
+    def_field_property(
+        cls, Property.chars,
+        [field](const Record& record) {
+            if constexpr (std::is_same_v<Value, double>) {
+                return shown_as<std::vector<double>>(double_vector_to_list(record.*field));
+            } else {
+                return shown_as<std::vector<Value>>(int_vector_to_list(record.*field));
+            }
+        },
+        [field](Record& record, const Values& values) { record.*field = values.values; });
 }
 
 // A binding of the native function f, which returns its values as a

@@ -2,9 +2,10 @@
 value printed equal to its target meets it, whichever side of the target the
 unrounded value lies."""
 
-import importlib.util
 import pathlib
 import re
+import runpy
+import types
 
 import numpy as np
 import pytest
@@ -16,10 +17,8 @@ RATIO_AND_MARK = re.compile(r"  +(\d+\.\d+)  (met|not met)$")
 
 @pytest.fixture(scope="module")
 def timing():
-    spec = importlib.util.spec_from_file_location("timing", ROOT / "bench" / "timing.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """bench/timing.py's names, run as the benchmarks import it."""
+    return types.SimpleNamespace(**runpy.run_path(str(ROOT / "bench" / "timing.py")))
 
 
 @pytest.mark.parametrize("verdict, value, target, expected", [

@@ -36,24 +36,17 @@ ROW = re.compile(r"^  (\d{4}-\d\d-\d\d \d\d:\d\d)  (solar|lunar), (\w+) +"
 TEST_EXTRA_IMPORTS = ["pytest", "numpy", "scipy", "spiceypy", "erfa", "jplephem", "de421",
                       "mpmath", "swisseph", "skyfield", "shapely", "pybind11_stubgen"]
 
-# Run at the interpreter's start (site imports the first sitecustomize on the
-# path): every import of those packages fails as it does where they are not
-# installed.
-BLOCKING_SITECUSTOMIZE = f"""
-import sys
-
-BLOCKED = {TEST_EXTRA_IMPORTS!r}
-
-
-class NotInstalled:
-    def find_spec(self, name, path=None, target=None):
-        if name.partition(".")[0] in BLOCKED:
-            raise ModuleNotFoundError(f"No module named {{name!r}}", name=name)
-        return None
-
-
-sys.meta_path.insert(0, NotInstalled())
+# A package that stands first on the path in place of each of those: its
+# import fails as it does where the real one is not installed, and so does the
+# import of any module inside it.
+NOT_INSTALLED = """raise ModuleNotFoundError("No module named {name!r}", name={name!r})
 """
+
+
+def block_imports(folder, names):
+    for name in names:
+        (folder / name).mkdir()
+        (folder / name / "__init__.py").write_text(NOT_INSTALLED.format(name=name))
 
 
 def run_all(*arg_lists, script=MAIN_JOB, env=None):
@@ -91,7 +84,7 @@ class BareClone:
                         ignore=shutil.ignore_patterns("__pycache__"))
         site = folder / "site"
         site.mkdir()
-        (site / "sitecustomize.py").write_text(BLOCKING_SITECUSTOMIZE)
+        block_imports(site, TEST_EXTRA_IMPORTS)
         # Ahead of the path the suite runs with (the sanitizer run's module).
         self.env = dict(os.environ, PYTHONPATH=os.pathsep.join(
             [str(site), *filter(None, [os.environ.get("PYTHONPATH")])]))

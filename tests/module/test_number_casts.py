@@ -8,8 +8,9 @@ exactly as a Python float is refused there. A float is refused by the float
 readers when it is not one real number (a complex of any type, an array of one
 or more dimensions), exactly as a Python complex or a nested list is refused,
 with no warning on the way. Each reader kind has a row: a direct parameter, a
-list parameter, a plain-sequence reader, the segment specs, the nutation
-multipliers, the matrix and vector readers."""
+list parameter, a plain-sequence reader, the (start_i, end_i, data_type)
+triples that name a segment, the nutation multipliers, the matrix and vector
+readers."""
 
 import contextlib
 import decimal
@@ -48,11 +49,12 @@ LS_ROW = [1e-4, 2e-5, 1, 0, 0, 0, 0]
 
 @pytest.fixture(scope="module")
 def kernel(planets_path):
-    """The DE421 kernel and the spec of its Sun segment, whose data type is 2."""
+    """The DE421 kernel and the (start_i, end_i, data_type) of its Sun
+    segment, whose data type is 2."""
     handle = tn.open_spk_kernel(planets_path)
-    spec = daf_segment_ids(planets_path)[(10, 0)]
-    assert spec[2] == 2
-    yield handle, spec
+    sun = daf_segment_ids(planets_path)[(10, 0)]
+    assert sun[2] == 2
+    yield handle, sun
     handle.close()
 
 
@@ -73,9 +75,9 @@ INTEGER_READERS = [
     ("list parameter: bin indices", lambda k, n: max_per_bin([0, n, 2])),
     ("sequence reader: record indices", lambda k, n: tn.spk_chebyshev_series_bulk_evaluate(
         SERIES, [0, n], [0.5, 0.5], [1.0, 1.0], False)),
-    ("segment spec arguments", lambda k, n: k[0].segment_position(k[1][0], k[1][1], n,
+    ("segment triple arguments", lambda k, n: k[0].segment_position(k[1][0], k[1][1], n,
                                                                  2451545.0)),
-    ("segment spec tuples", lambda k, n: k[0].batch_segment_position_and_velocity(
+    ("segment triple tuples", lambda k, n: k[0].batch_segment_position_and_velocity(
         [(k[1][0], k[1][1], n)], 2451545.0)),
     ("nutation multipliers", lambda k, n: tn.set_nutation_2000a_tables(
         [[1e-4, 2e-5, 1, n, 0, 0, 0]], [LS_ROW], 1, 1)),
