@@ -199,7 +199,8 @@ DafFileInfo parse_daf_file(std::istream& stream) {
 std::unique_ptr<RegularFile> open_daf_file(const std::string& path) {
     auto file = std::make_unique<RegularFile>(path);
     if (file->status() == RegularFile::Status::not_regular) {
-        throw std::runtime_error("unable to open DAF file: not a regular file");
+        throw std::runtime_error("unable to open DAF file: " + quoted_text(path) +
+                                 ": not a regular file");
     }
     if (file->status() != RegularFile::Status::opened) {
         throw std::runtime_error("unable to open DAF file: " + quoted_text(path) + ": " +

@@ -70,12 +70,13 @@ DafFileInfo parse_daf_file(std::istream& stream);
 
 // Opens `path` for reading through its stream(), refusing at once, without
 // blocking, a path that is not a regular file (a FIFO, a device, a directory:
-// see math/regular_file.hpp): std::runtime_error "unable to open DAF file: not
-// a regular file" for those, and "unable to open DAF file: <path>: <reason>"
-// when it cannot be opened, with the path quoted (math/quoted_text.hpp) and
-// the system's text of the errno of the failed open (strerror), such as "No
-// such file or directory". Every reader of kernel files opens them through it;
-// the descriptor is closed with the object.
+// see math/regular_file.hpp): std::runtime_error "unable to open DAF file:
+// <path>: not a regular file" for those, and "unable to open DAF file:
+// <path>: <reason>" when it cannot be opened, with the path quoted
+// (math/quoted_text.hpp) and the system's text of the errno of the failed
+// open (strerror), such as "No such file or directory". Every reader of
+// kernel files opens them through it; the descriptor is closed with the
+// object.
 std::unique_ptr<RegularFile> open_daf_file(const std::string& path);
 
 // Opens `path` by open_daf_file, parses its catalog and closes it again.

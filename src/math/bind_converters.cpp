@@ -103,7 +103,9 @@ DoubleCube sequence_to_double_cube(const py::sequence& given, const char* functi
     if (cube.outer == 0) {
         fail(label, " cannot be empty");
     }
-    const py::object first = item_at(seq, 0);
+    // A plane that is a 2-d memoryview is read through indexable_rows, as a
+    // numpy plane of its items, since such a view cannot be indexed by rows.
+    const py::object first = indexable_rows(item_at(seq, 0));
     cube.mid = checked_length_of<double>(first, function, label, kInnerDimension);
     if (cube.mid == 0) {
         fail(label, " inner dimensions cannot be empty");
@@ -118,7 +120,7 @@ DoubleCube sequence_to_double_cube(const py::sequence& given, const char* functi
     cube.values.reserve(reserve_count(total, length_is_exact(seq) && length_is_exact(first) &&
                                                  length_is_exact(first_row)));
     for (std::size_t i = 0; i < cube.outer; ++i) {
-        const py::object plane = item_at(seq, i);
+        const py::object plane = indexable_rows(item_at(seq, i));
         if (length_of(plane) != cube.mid) {
             fail(label, " mid dimensions must have consistent length");
         }

@@ -23,7 +23,7 @@ void DescriptorStreamBuffer::attach(int descriptor) {
     descriptor_ = descriptor;
     read_error_ = 0;
     buffer_offset_ = 0;
-    setg(buffer_.get(), buffer_.get(), buffer_.get());
+    setg(buffer_.data(), buffer_.data(), buffer_.data());
 }
 
 std::size_t DescriptorStreamBuffer::read_at(char* out, std::size_t count, off_t offset) {
@@ -63,20 +63,17 @@ void DescriptorStreamBuffer::move_to(off_t offset) {
         return;
     }
     buffer_offset_ = offset;
-    setg(buffer_.get(), buffer_.get(), buffer_.get());
+    setg(buffer_.data(), buffer_.data(), buffer_.data());
 }
 
 DescriptorStreamBuffer::int_type DescriptorStreamBuffer::underflow() {
     if (gptr() < egptr()) {
         return traits_type::to_int_type(*gptr());
     }
-    if (!buffer_) {
-        buffer_.reset(new char[kBufferBytes]);
-    }
     const off_t at = position();
-    const std::size_t got = read_at(buffer_.get(), kBufferBytes, at);
+    const std::size_t got = read_at(buffer_.data(), kBufferBytes, at);
     buffer_offset_ = at;
-    setg(buffer_.get(), buffer_.get(), buffer_.get() + got);
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
     return got == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
 }
 

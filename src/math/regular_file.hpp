@@ -21,9 +21,9 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstddef>
 #include <istream>
-#include <memory>
 #include <streambuf>
 #include <string>
 
@@ -71,7 +71,10 @@ private:
     void move_to(off_t offset);
 
     int descriptor_ = -1;
-    std::unique_ptr<char[]> buffer_;
+    // Part of the object, so that no read allocates: an allocation failing
+    // inside std::istream::read would be caught there and seen as a failed
+    // read, not as the MemoryError it is.
+    std::array<char, kBufferBytes> buffer_;
     off_t buffer_offset_ = 0;  // file offset of buffer_[0]; egptr() ends the bytes read
     int read_error_ = 0;
 };

@@ -127,7 +127,8 @@ double double_at(const py::handle& seq, std::size_t i);
 // The binding library's casts of one object the caller holds: to a double (a
 // float, an int, anything with __float__ or __index__) and to a 32-bit int (an
 // int or an object with __index__, in range); otherwise its cast error
-// (RuntimeError naming the Python type).
+// (RuntimeError naming the Python type). What the object's own __float__ or
+// __index__ raises passes through (module/number_casters.hpp).
 double double_from_object(const py::handle& item);
 std::int32_t int32_from_object(const py::handle& item);
 

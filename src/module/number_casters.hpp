@@ -7,11 +7,15 @@
 // Integers (every integral type but bool and the character types): a Python
 // int (bool included), or an object with __index__ (numpy's integer scalars
 // and 0-dimensional integer arrays), as CPython's own integer arguments take
-// them since 3.10. A float, and anything that only converts through __int__
-// (numpy.float32, Decimal, Fraction), is not an integer: the cast does not
-// match, as for a float (the overload then does not match, TypeError; a cast
-// error inside a converted sequence, RuntimeError). A value outside the C++
-// type's range does not match either.
+// them since 3.10, and as signatures and stubs name them
+// (typing.SupportsIndex). A float, anything that only converts through
+// __int__ (numpy.float32, Decimal, Fraction), and an array whose __index__
+// refuses it with a TypeError (it exports a buffer of one or more dimensions
+// or of items that are not integers: a numpy array, but for a 0-dimensional
+// integer one) is not an integer: the cast does not match, as for a float
+// (the overload then does not match, TypeError; a cast error inside a
+// converted sequence, RuntimeError). A value outside the C++ type's range
+// does not match either.
 //
 // Floating types (double, float): what the binding library's caster takes
 // (a float, an int, anything with __float__ or __index__), except objects
@@ -21,6 +25,14 @@
 // one or more dimensions or of complex items (a numpy array of shape (1,) or
 // (n, 1) converts to a float with only a DeprecationWarning). They do not
 // match, as a Python complex or a nested list does not.
+//
+// An object that has the method a cast calls (__index__ for an integer,
+// __float__ or else __index__ for a float) is converted by it, as CPython's
+// own arguments are: whatever that method raises (a KeyboardInterrupt, an
+// OverflowError, the TypeError of an __index__ that returns no int) passes
+// through as py::error_already_set, from a parameter, a list item or a
+// py::cast alike, instead of making the cast not match. Only a Python int too
+// large for a double is refused rather than raised, as before.
 //
 // The casts run with the interpreter lock held and keep no state.
 #pragma once
@@ -35,15 +47,17 @@ namespace tavri::native::convert {
 namespace py = pybind11;
 
 // The value of an int, or of an object with __index__, as a long long or an
-// unsigned long long; false (no Python error set) for any other object, a
-// failing __index__, or a value outside the type.
+// unsigned long long; false (no Python error set) for any other object or a
+// value outside the type. An exception raised by __index__ (or its TypeError
+// for a result that is no int) is thrown as py::error_already_set.
 bool load_index_integer(PyObject* src, long long& value);
 bool load_index_integer(PyObject* src, unsigned long long& value);
 
-// True for an object that is no real number although the binding library's
-// cast to double would take it: a complex, or an exporter of a buffer of one
-// or more dimensions or of complex items. Leaves no Python error set.
-bool is_not_one_real_number(PyObject* src);
+// The value of src as a double by the rules above; false (no Python error
+// set) when it does not convert, without conversion (convert false) for
+// anything but a float or an int. An exception raised by its __float__ or
+// __index__ is thrown as py::error_already_set.
+bool load_real_number(PyObject* src, bool convert, double& value);
 
 template <typename T>
 class IndexIntegerCaster {
@@ -67,34 +81,18 @@ public:
         }
     }
 
-    // The binding library's own name, so that signatures and stubs read as
-    // they did.
-    PYBIND11_TYPE_CASTER(T, py::detail::io_name("typing.SupportsInt | typing.SupportsIndex",
-                                                "int"));
+    // What the cast takes (an int or an object with __index__), so that a
+    // type checker flags a float, a Decimal or a numpy.float32 given for an
+    // integer; results are ints.
+    PYBIND11_TYPE_CASTER(T, py::detail::io_name("typing.SupportsIndex", "int"));
 };
 
 template <typename T>
 class RealNumberCaster {
 public:
     bool load(py::handle src, bool convert) {
-        if (!src) {
-            return false;
-        }
-        PyObject* obj = src.ptr();
-        const bool plain = PyFloat_Check(obj) || PyLong_Check(obj);
-        if (!plain && (!convert || is_not_one_real_number(obj))) {
-            return false;
-        }
-        const double read = PyFloat_AsDouble(obj);
-        if (read == -1.0 && PyErr_Occurred()) {
-            PyErr_Clear();
-            // The binding library's second chance: float() of a number
-            // without __float__ or __index__, read as a float.
-            if (convert && PyNumber_Check(obj) != 0) {
-                const py::object number = py::reinterpret_steal<py::object>(PyNumber_Float(obj));
-                PyErr_Clear();
-                return load(number, false);
-            }
+        double read = 0.0;
+        if (!src || !load_real_number(src.ptr(), convert, read)) {
             return false;
         }
         value = static_cast<T>(read);

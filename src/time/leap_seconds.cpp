@@ -244,7 +244,8 @@ NaifLskState parse_naif_lsk(const std::string& path) {
         throw std::runtime_error("load_naif_lsk: not a regular file: " + quoted_text(path));
     }
     if (file.status() != RegularFile::Status::opened) {
-        throw std::runtime_error("Could not open NAIF LSK: " + quoted_text(path));
+        throw std::runtime_error("Could not open NAIF LSK: " + quoted_text(path) + ": " +
+                                 std::generic_category().message(file.error_number()));
     }
     const std::string content = read_bounded(file, path);
     c_locale();  // its failure comes before any other

@@ -87,7 +87,8 @@ DeltaAtRow parse_delta_at_row(std::string_view row);
 // would never be reached by the lookup.
 //
 // Throws std::runtime_error "load_naif_lsk: not a regular file: <path>",
-// "Could not open NAIF LSK: <path>", "load_naif_lsk: reading failed
+// "Could not open NAIF LSK: <path>: <reason>" (the system's text of the
+// errno of the failed open, as for a DAF file), "load_naif_lsk: reading failed
 // (<reason>): <path>" for a read error, "load_naif_lsk: file holds more than
 // 16777216 bytes, far beyond any leap-seconds kernel: <path>", "NAIF LSK ends
 // inside its DELTET/DELTA_AT table: <path>" for a file that ends before the

@@ -15,6 +15,7 @@ import textwrap
 import pytest
 
 from devkit.kernel_files import DAY, J2000
+from devkit.native_build import probe_path
 
 pytestmark = pytest.mark.skipif(not os.path.isdir("/proc/self/fd"), reason="needs /proc/self/fd")
 
@@ -112,3 +113,14 @@ def test_handle_reads_the_file_it_opened_after_the_path_changes(tn, request, cop
             assert handle.euler_angles(jd) == reference.euler_angles(jd)
     handle.close()
     reference.close()
+
+
+def test_reading_records_allocates_nothing(de421_path):
+    # Records read through a fresh handle's stream make no allocation: the
+    # read buffer comes with the file, so that a failed allocation is a
+    # MemoryError where it happens, never a short record ("failed to read
+    # full DAF record") from inside the stream's read, which would catch it.
+    done = subprocess.run([str(probe_path("stream_allocation_probe")), de421_path],
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "ok"

@@ -326,6 +326,30 @@ def test_memoryviews_of_more_dimensions_read_as_numpy_arrays(reader, call, value
         assert same(call(view), call(same_items)), form
 
 
+CUBE_CALLS = [
+    ("spk_chebyshev_series_record", lambda c: tn.spk_chebyshev_series_record(c, 2, 0.3)),
+    ("spk_chebyshev_series_record_with_derivative",
+     lambda c: tn.spk_chebyshev_series_record_with_derivative(c, 2, 0.3, 1.5)),
+    ("spk_chebyshev_series_bulk_evaluate", lambda c: tn.spk_chebyshev_series_bulk_evaluate(
+        c, [0, 3, 1], [0.1, -0.2, 0.9], [1.0, 2.0, 0.5], True)),
+]
+
+
+@pytest.mark.parametrize("reader, call", CUBE_CALLS, ids=[c[0] for c in CUBE_CALLS])
+def test_planes_given_as_memoryviews_read_as_numpy_planes(reader, call):
+    # A cube given as a list of planes: a plane that is a 2-d memoryview (which
+    # cannot be indexed by rows) reads as the numpy plane of its items, alone
+    # among numpy planes or with every plane a view.
+    by_planes = call(list(SERIES))
+    assert same(call(SERIES), by_planes)
+    for form in ("float64", "float32", "strided"):
+        views = [memoryview_forms(plane)[form] for plane in SERIES]
+        assert same(call([view for view, _ in views]), call([twin for _, twin in views])), form
+    mixed = list(SERIES)
+    mixed[2] = memoryview_forms(SERIES[2])["float64"][0]
+    assert same(call(mixed), by_planes)
+
+
 def test_memoryviews_of_more_dimensions_refused_where_numbers_are_due():
     # Three rows of one number: a vector's length, each item a row.
     view = memoryview(np.arange(3.0).tobytes()).cast("d", [3, 1])

@@ -11,13 +11,16 @@ ends and a directory reads as an error. Each such call runs in a child
 process with a deadline, so that a call that blocks fails the test instead of
 hanging the suite.
 
-A path that cannot be opened is refused naming the path and the system's
-reason, the errno that Python's own open() of the same path meets."""
+A path that is not a regular file, or that cannot be opened, is refused naming
+the path; one that cannot be opened also names the system's reason, the errno
+that Python's own open() of the same path meets."""
 
 import errno
 import os
+import socket
 import subprocess
 import sys
+import tempfile
 import textwrap
 
 import pytest
@@ -46,7 +49,7 @@ DEADLINE_S = 60
 def not_regular_message(name, path):
     if name == "load_naif_lsk":
         return "load_naif_lsk: not a regular file: " + path
-    return "unable to open DAF file: not a regular file"
+    return "unable to open DAF file: " + path + ": not a regular file"
 
 
 def real_file(name, data_dir, de421_path):
@@ -81,11 +84,17 @@ def non_regular(tmp_path):
     folder.mkdir()
     link = tmp_path / "link-to-fifo.bsp"
     link.symlink_to(fifo)
-    return {"FIFO": str(fifo), "/dev/zero": "/dev/zero", "directory": str(folder),
-            "symlink to a FIFO": str(link)}
+    # A socket's path must fit in sun_path (108 bytes), which tmp_path may not.
+    with tempfile.TemporaryDirectory(dir="/tmp") as short:
+        socket_path = os.path.join(short, "kernel.sock")
+        with socket.socket(socket.AF_UNIX) as listening:
+            listening.bind(socket_path)
+            yield {"FIFO": str(fifo), "/dev/zero": "/dev/zero", "directory": str(folder),
+                   "symlink to a FIFO": str(link), "socket": socket_path}
 
 
-@pytest.mark.parametrize("kind", ["FIFO", "/dev/zero", "directory", "symlink to a FIFO"])
+@pytest.mark.parametrize("kind", ["FIFO", "/dev/zero", "directory", "symlink to a FIFO",
+                                  "socket"])
 @pytest.mark.parametrize("name, args", CALLS, ids=IDS)
 def test_file_that_is_not_regular_is_refused_without_blocking(name, args, kind, non_regular):
     path = non_regular[kind]
@@ -183,8 +192,8 @@ def test_path_that_cannot_be_opened_is_refused_with_path_and_reason(tn, tmp_path
         path = raw
     with pytest.raises(RuntimeError) as info:
         getattr(tn, name)(path, *args)
+    reason = os.strerror(python_open.value.errno)
     if name == "load_naif_lsk":
-        assert str(info.value) == "Could not open NAIF LSK: " + quoted(raw)
+        assert str(info.value) == "Could not open NAIF LSK: " + quoted(raw) + ": " + reason
     else:
-        assert str(info.value) == ("unable to open DAF file: " + quoted(raw) + ": " +
-                                   os.strerror(python_open.value.errno))
+        assert str(info.value) == "unable to open DAF file: " + quoted(raw) + ": " + reason

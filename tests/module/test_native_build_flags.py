@@ -16,7 +16,8 @@ from devkit import native_build
 from devkit.paths import ROOT as PROJECT_ROOT
 
 PROBE_SOURCES = ["tests/evaluators/cache_probe.cpp", "tests/numerics/kernel_probe.cpp",
-                 "tests/events/fallback_probe.cpp", "tests/time/native_probe.cpp", "bench/chebyshev_kernel_timing.cpp",
+                 "tests/events/fallback_probe.cpp", "tests/ephemeris/stream_allocation_probe.cpp",
+                 "tests/time/native_probe.cpp", "bench/chebyshev_kernel_timing.cpp",
                  "bench/direction_matrix_timing.cpp", "bench/native_call_timing.cpp"]
 
 # Flags that can change what the arithmetic computes (optimisation level,

@@ -15,6 +15,7 @@ readers."""
 import contextlib
 import decimal
 import fractions
+import math
 import warnings
 
 import numpy as np
@@ -84,7 +85,7 @@ INTEGER_READERS = [
 ]
 
 NOT_INTEGERS = [np.float32(2.5), np.float16(2.0), np.longdouble(2.0), decimal.Decimal("2.5"),
-                fractions.Fraction(5, 2), OnlyInt(), np.array([2]), np.array([2.0])]
+                fractions.Fraction(5, 2), OnlyInt(), np.array([2]), np.array([2.0]), np.array(2.5)]
 INTEGERS = [True + 1, np.int8(2), np.uint64(2), np.int64(2), np.array(2, dtype=np.int32),
             Index()]
 
@@ -106,7 +107,7 @@ def refusal(call):
     with pytest.raises(Exception) as info:
         call()
     text = str(info.value).splitlines()[0]
-    for name in ("float", "complex", "list"):
+    for name in ("float", "complex", "list", "int"):
         text = text.replace(f"<class '{name}'>", "<class ?>")
     for given in NOT_INTEGERS + NOT_REAL:
         cls = type(given)
@@ -185,3 +186,74 @@ def test_the_repros_of_numpy_conversions():
         with no_warning(), pytest.raises(TypeError):
             tn.normalize_longitude_bulk(given)
     assert tn.normalize_longitude_bulk(np.array([350.0, 10.0], np.float32)) == [-10.0, 10.0]
+
+
+class Boom(Exception):
+    pass
+
+
+class IndexRaises:
+    def __init__(self, error):
+        self.error = error
+
+    def __index__(self):
+        raise self.error
+
+
+class IndexReturnsFloat:
+    def __index__(self):
+        return 2.0
+
+
+class FloatRaises(IndexRaises):
+    def __float__(self):
+        raise self.error
+
+
+class FloatReturnsStr:
+    def __float__(self):
+        return "350"
+
+
+# What a method of the number raises reaches the caller unchanged, as from
+# CPython's own arguments (range(), math.sin()): neither the refusal of a
+# number that does not match nor a cast error. The error instances are the
+# ones raised, KeyboardInterrupt included.
+def raised(call, given):
+    with pytest.raises(BaseException) as info:
+        call(given)
+    return info.value
+
+
+@pytest.mark.parametrize("reader, call", INTEGER_READERS, ids=[r[0] for r in INTEGER_READERS])
+def test_what_index_raises_reaches_the_caller(kernel, iers_series, reader, call):
+    for error in (Boom("from __index__"), KeyboardInterrupt(), OverflowError("too big")):
+        assert raised(lambda n: call(kernel, n), IndexRaises(error)) is error
+    with pytest.raises(TypeError) as info:
+        range(IndexReturnsFloat())
+    returned_float = raised(lambda n: call(kernel, n), IndexReturnsFloat())
+    assert (type(returned_float), str(returned_float)) == (TypeError, str(info.value))
+
+
+@pytest.mark.parametrize("reader, call", FLOAT_READERS, ids=[r[0] for r in FLOAT_READERS])
+def test_what_float_raises_reaches_the_caller(reader, call):
+    for error in (Boom("from __float__"), KeyboardInterrupt()):
+        assert raised(call, FloatRaises(error)) is error
+        # Without __float__, PyFloat_AsDouble calls __index__.
+        assert raised(call, IndexRaises(error)) is error
+    with pytest.raises(TypeError) as info:
+        math.sin(FloatReturnsStr())
+    returned_str = raised(call, FloatReturnsStr())
+    assert (type(returned_str), str(returned_str)) == (TypeError, str(info.value))
+    # Refusals stay refusals: an object without either method, and an int
+    # beyond a double's range, are refused as a complex is.
+    complex_refusal = refusal(lambda: call(350.0 + 5j))
+    assert refusal(lambda: call(OnlyInt())) == complex_refusal
+    assert refusal(lambda: call(10 ** 400)) == complex_refusal
+
+
+def test_what_a_callable_result_raises_reaches_the_caller():
+    error = Boom("from the objective's result")
+    with pytest.raises(Boom) as info:
+        tn.brent_root(lambda x: FloatRaises(error), 0.0, 1.0)
+    assert info.value is error

@@ -56,8 +56,9 @@ def points(tn):
 
 
 # (function, exception, message prefix, what is quoted, call). "whole" quotes
-# the whole text, "first" its first character; a call gets the text as bytes
-# or as str.
+# the whole text, "first" its first character; a prefix with {} has the
+# quoted text there instead of at its end. A call gets the text as bytes or
+# as str.
 CASES = [
     ("harmogram_intensity_components orb_mode", ValueError, "unknown orb_mode: ", "whole",
      lambda tn, fx, t: tn.harmogram_intensity_components(
@@ -82,7 +83,8 @@ CASES = [
      lambda tn, fx, t: fx["planets"][0].evaluate_all_planets_apparent_with_speed(
          [t], fx["planets"][1], fx["planets"][2], 2451545.0, 23.4, IDENTITY, 1.0, 2451544.0,
          23.4, IDENTITY, 2451546.0, 23.4, IDENTITY)),
-    ("load_naif_lsk, missing file", RuntimeError, "Could not open NAIF LSK: /nonexistent/",
+    ("load_naif_lsk, missing file", RuntimeError,
+     "Could not open NAIF LSK: /nonexistent/{}: No such file or directory",
      "whole", lambda tn, fx, t: tn.load_naif_lsk(b"/nonexistent/" + t)),
 ]
 
@@ -98,7 +100,8 @@ PAIRS = [pytest.param(case, raw, id=f"{case[0]}-{name}")
 def test_quoted_text_reaches_python_whole(tn, planets, points, case, raw):
     _, exc, prefix, part, call = case
     fixtures = {"planets": planets, "points": points}
-    expected = prefix + quoted(raw if part == "whole" else first_character(raw))
+    template = prefix if "{}" in prefix else prefix + "{}"
+    expected = template.format(quoted(raw if part == "whole" else first_character(raw)))
     givens = [raw]
     try:
         givens.append(raw.decode("utf-8"))  # as str, where it is well-formed UTF-8
@@ -121,7 +124,8 @@ def test_the_repros_of_empty_messages(tn):
     assert str(info.value) == "unknown orb_mode: \\xffx"
     with pytest.raises(RuntimeError) as info:
         tn.load_naif_lsk(b"/nonexistent/\xff")
-    assert str(info.value) == "Could not open NAIF LSK: /nonexistent/\\xff"
+    assert str(info.value) == ("Could not open NAIF LSK: /nonexistent/\\xff: "
+                               "No such file or directory")
 
 
 @pytest.mark.parametrize("name", [b"\xff.tls", b"k\xc3.tls", "\u00e9t\u00e9.tls".encode()])

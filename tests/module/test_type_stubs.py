@@ -54,3 +54,37 @@ def test_installed_distribution_carries_the_stubs():
     modules = [f for f in files if f.startswith("_tavri_native.") and f.endswith(".so")]
     assert len(modules) == 1, modules
     assert files[modules[0]].locate().parent == files["_tavri_native.pyi"].locate().parent
+
+
+TYPE_CHECKED = '''\
+import decimal
+import numpy as np
+import _tavri_native as tn
+
+tn.julian_day(2026, 12, 15)
+tn.julian_day(np.int64(2026), np.uint8(12), True, 6)
+tn.julian_day(decimal.Decimal(2026), 12, 15)
+tn.julian_day(2026.0, 12, 15)
+tn.julian_day(np.float32(2026), 12, 15)
+reveal_type(tn.julian_day)
+'''
+
+
+def test_type_checker_takes_integers_only_where_the_module_does(tmp_path):
+    # mypy reads the installed stubs, as a user's type checker would: an int
+    # and a numpy integer pass for an integer parameter (and an int for a
+    # float one); a Decimal, a float and a numpy.float32, which the module
+    # refuses there, are flagged on their lines.
+    source = tmp_path / "calls.py"
+    source.write_text(TYPE_CHECKED)
+    done = subprocess.run([sys.executable, "-m", "mypy", "--no-incremental",
+                           "--cache-dir", str(tmp_path / "cache"), "--no-error-summary",
+                           "--hide-error-context", str(source.name)],
+                          cwd=tmp_path, capture_output=True, text=True)
+    lines = done.stdout.splitlines()
+    flagged = {int(line.split(":")[1]): line for line in lines if ": error:" in line}
+    assert sorted(flagged) == [7, 8, 9], done.stdout + done.stderr
+    for number, given in [(7, '"Decimal"'), (8, '"float"'), (9, '"floating[_32Bit]"')]:
+        assert f'has incompatible type {given}; expected "SupportsIndex"' in flagged[number]
+    revealed = [line for line in lines if "Revealed type" in line]
+    assert len(revealed) == 1 and "SupportsInt" not in revealed[0], done.stdout

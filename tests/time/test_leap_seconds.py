@@ -290,7 +290,7 @@ def test_missing_file(tn, tmp_path):
     path = str(tmp_path / "absent.tls")
     with pytest.raises(RuntimeError) as info:
         tn.load_naif_lsk(path)
-    assert str(info.value) == "Could not open NAIF LSK: " + path
+    assert str(info.value) == "Could not open NAIF LSK: " + path + ": No such file or directory"
 
 
 def run_fresh(code, **env):
