@@ -128,7 +128,11 @@ bool load_real_number(PyObject* src, bool convert, double& value) {
         value = PyFloat_AS_DOUBLE(src);
         return true;
     }
-    if (PyLong_CheckExact(src) || PyBool_Check(src)) {
+    // An int, or an int subclass that keeps int's __float__ (bool, an
+    // IntEnum): a value beyond a double's range is refused, as a value
+    // beyond its C++ type is for an integer, rather than raised.
+    if (PyLong_Check(src) &&
+        Py_TYPE(src)->tp_as_number->nb_float == PyLong_Type.tp_as_number->nb_float) {
         const double read = PyLong_AsDouble(src);
         if (read == -1.0 && PyErr_Occurred()) {
             PyErr_Clear();  // beyond the range of a double

@@ -31,8 +31,9 @@
 // own arguments are: whatever that method raises (a KeyboardInterrupt, an
 // OverflowError, the TypeError of an __index__ that returns no int) passes
 // through as py::error_already_set, from a parameter, a list item or a
-// py::cast alike, instead of making the cast not match. Only a Python int too
-// large for a double is refused rather than raised, as before.
+// py::cast alike, instead of making the cast not match. Only an int (or an
+// int subclass with int's own __float__, such as an IntEnum) too large for a
+// double is refused rather than raised, as before.
 //
 // The casts run with the interpreter lock held and keep no state.
 #pragma once

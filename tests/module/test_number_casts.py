@@ -14,6 +14,7 @@ readers."""
 
 import contextlib
 import decimal
+import enum
 import fractions
 import math
 import warnings
@@ -114,6 +115,7 @@ def refusal(call):
         qualified = cls.__qualname__ if cls.__module__ == "builtins" else \
             f"{cls.__module__}.{cls.__qualname__}"
         text = text.replace(f"<class '{qualified}'>", "<class ?>")
+    text = text.replace(str(Huge), "<class ?>")
     return info.type, text
 
 
@@ -210,6 +212,10 @@ class FloatRaises(IndexRaises):
         raise self.error
 
 
+class Huge(enum.IntEnum):
+    VALUE = 10 ** 400
+
+
 class FloatReturnsStr:
     def __float__(self):
         return "350"
@@ -246,10 +252,11 @@ def test_what_float_raises_reaches_the_caller(reader, call):
     returned_str = raised(call, FloatReturnsStr())
     assert (type(returned_str), str(returned_str)) == (TypeError, str(info.value))
     # Refusals stay refusals: an object without either method, and an int
-    # beyond a double's range, are refused as a complex is.
+    # beyond a double's range (an IntEnum's too, whose __float__ is int's),
+    # are refused as a complex is.
     complex_refusal = refusal(lambda: call(350.0 + 5j))
-    assert refusal(lambda: call(OnlyInt())) == complex_refusal
-    assert refusal(lambda: call(10 ** 400)) == complex_refusal
+    for given in (OnlyInt(), 10 ** 400, Huge.VALUE):
+        assert refusal(lambda: call(given)) == complex_refusal, given
 
 
 def test_what_a_callable_result_raises_reaches_the_caller():
