@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
-#include <system_error>
 #include <unordered_set>
 
 #include "math/quoted_text.hpp"
@@ -198,13 +197,9 @@ DafFileInfo parse_daf_file(std::istream& stream) {
 
 std::unique_ptr<RegularFile> open_daf_file(const std::string& path) {
     auto file = std::make_unique<RegularFile>(path);
-    if (file->status() == RegularFile::Status::not_regular) {
-        throw std::runtime_error("unable to open DAF file: " + quoted_text(path) +
-                                 ": not a regular file");
-    }
     if (file->status() != RegularFile::Status::opened) {
         throw std::runtime_error("unable to open DAF file: " + quoted_text(path) + ": " +
-                                 std::generic_category().message(file->error_number()));
+                                 file->reason());
     }
     return file;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <system_error>
 
 namespace tavri::native {
 
@@ -168,6 +169,15 @@ RegularFile::RegularFile(const std::string& path) {
     }
     buffer_.attach(fd);
     status_ = Status::opened;
+}
+
+std::string RegularFile::reason() const {
+    switch (status_) {
+        case Status::opened: return {};
+        case Status::not_regular: return "not a regular file";
+        case Status::not_opened: break;
+    }
+    return std::generic_category().message(error_number_);
 }
 
 RegularFile::~RegularFile() {

@@ -83,8 +83,8 @@ class RegularFile {
 public:
     enum class Status { opened, not_opened, not_regular };
 
-    // Never throws; status() tells what came of it, and error_number() why
-    // it was not opened.
+    // Never throws; status() tells what came of it, and reason() why it was
+    // not opened.
     explicit RegularFile(const std::string& path);
     RegularFile(const RegularFile&) = delete;
     RegularFile& operator=(const RegularFile&) = delete;
@@ -92,9 +92,11 @@ public:
 
     Status status() const { return status_; }
 
-    // The errno of the failed open() (or of the fstat() or fcntl() after it)
-    // when status() is not_opened; otherwise 0.
-    int error_number() const { return error_number_; }
+    // Why the file was not opened, as the readers' refusals name it: "not a
+    // regular file", or the system's text (strerror) of the errno of the
+    // failed open() (or of the fstat() or fcntl() after it), such as "No such
+    // file or directory". Empty when opened.
+    std::string reason() const;
 
     // Reads up to size bytes into buffer from the current position, repeating
     // after a signal and after a short read, and returns how many arrived

@@ -245,7 +245,7 @@ NaifLskState parse_naif_lsk(const std::string& path) {
     }
     if (file.status() != RegularFile::Status::opened) {
         throw std::runtime_error("Could not open NAIF LSK: " + quoted_text(path) + ": " +
-                                 std::generic_category().message(file.error_number()));
+                                 file.reason());
     }
     const std::string content = read_bounded(file, path);
     c_locale();  // its failure comes before any other
